@@ -1,0 +1,32 @@
+// The key table of the terminal: named keys and Alt combinations to the
+// key events of the console (a byte, or a PC scan code for keys without a
+// character), and the decoder of what follows an Esc.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Keys without a character that a terminal can name.
+enum class NamedKey {
+    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Enter, Backspace,
+};
+
+// The console event for a named key: a scan code event, or a byte for the
+// keys that have one (Enter 13, Backspace 8).
+int named_key_event(NamedKey key);
+
+// The scan code event of Alt with a character key, or nothing when the
+// keyboard has no such combination.
+std::optional<int> alt_key_event(int byte);
+
+// The console event of a plain byte from the terminal (DEL is Backspace).
+int byte_event(int byte);
+
+// Decodes what comes after an Esc byte. `next` gives the following bytes
+// one at a time, or -1 when nothing more has arrived; the decoder takes only
+// the bytes that belong to the key. The result is the events of the key:
+// Esc itself, an Alt combination, or none for a sequence that names no key.
+std::vector<int> decode_escape(const std::function<int()>& next);

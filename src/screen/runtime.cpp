@@ -1,0 +1,134 @@
+// The run-time stop and the checked stores: raising, mapping system errors
+// to codes, and formatting the report that goes to standard output.
+#include "screen/runtime.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Frames of the stop's own machinery that the report leaves out: the frame
+// that captures the stack and the raising routine itself.
+constexpr int OWN_FRAMES = 2;
+
+[[noreturn]] __attribute__((noinline)) void raise_stop(int code, bool unknown) {
+    RunTimeStop stop{code, unknown, {}};
+    void* frames[64];
+    int n = backtrace(frames, 64);
+    // Skip raise_stop and the public routine that called it (run_error or io_error).
+    for (int i = OWN_FRAMES; i < n; ++i) stop.frames.push_back(frames[i]);
+    throw stop;
+}
+
+// Offset of a code address within the file it was loaded from.
+uintptr_t offset_of(void* address, const char** name) {
+    Dl_info info{};
+    *name = nullptr;
+    if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
+        return reinterpret_cast<uintptr_t>(address);
+    }
+    *name = info.dli_sname;
+    return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+}
+
+std::string hex8(uintptr_t value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%08lX", static_cast<unsigned long>(value & 0xFFFFFFFFu));
+    return buffer;
+}
+
+std::string demangled(const char* name) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = (status == 0 && plain != nullptr) ? plain : name;
+    std::free(plain);
+    return result;
+}
+
+}  // namespace
+
+void run_error(int code) { raise_stop(code, false); }
+
+void io_error(int err) {
+    switch (err) {
+        case ENOENT: raise_stop(ERR_FILE_NOT_FOUND, false);
+        case ENAMETOOLONG: raise_stop(ERR_INVALID_FILENAME, false);
+        case EMFILE:
+        case ENFILE: raise_stop(ERR_TOO_MANY_OPEN_FILES, false);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: raise_stop(ERR_ACCESS_DENIED, false);
+        case EBADF: raise_stop(ERR_INVALID_HANDLE, false);
+        case ENOSPC:
+        case EDQUOT: raise_stop(ERR_DISK_FULL, false);
+        default: raise_stop(err, true);
+    }
+}
+
+std::string stop_message(const RunTimeStop& stop) {
+    if (!stop.unknown) {
+        switch (stop.code) {
+            case ERR_RANGE_CHECK: return "Range check error";
+            case ERR_ARITHMETIC_OVERFLOW: return "Arithmetic overflow";
+            case 2: return "File not found";
+            case 3: return "Invalid filename";
+            case 4: return "Too many open files";
+            case 5: return "Access denied";
+            case 6: return "Invalid file handle";
+            case 100: return "Read past end of file";
+            case 101: return "Disk Full";
+            case 102: return "File not assigned";
+            case 103: return "File not open";
+            case 105: return "File not open for output";
+            case 106: return "Invalid input";
+            default: break;
+        }
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "Unknown Run-Time error : %3.3d", stop.code);
+    return buffer;
+}
+
+std::string stop_report(const RunTimeStop& stop) {
+    std::string report = "An unhandled exception occurred at 0x";
+    const char* name = nullptr;
+    report += hex8(stop.frames.empty() ? 0 : offset_of(stop.frames.front(), &name));
+    report += " :\n";
+    report += stop_message(stop);
+    report += "\n";
+    for (void* frame : stop.frames) {
+        uintptr_t offset = offset_of(frame, &name);
+        report += "  $" + hex8(offset);
+        if (name != nullptr) report += "  " + demangled(name);
+        report += "\n";
+    }
+    report += "\n";
+    return report;
+}
+
+void store(int16_t& target, int value) {
+    if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
+        run_error(ERR_RANGE_CHECK);
+    }
+    target = static_cast<int16_t>(value);
+}
+
+int card_index(int row) {
+    if (row < 1 || row > 13) run_error(ERR_RANGE_CHECK);
+    return row - 1;
+}
+
+Text join(const Text& a, const Text& b) {
+    Text joined = a + b;
+    if (joined.size() > TEXT_LIMIT) joined.resize(TEXT_LIMIT);
+    return joined;
+}
+
+Text text(const std::string& s) { return s.size() > TEXT_LIMIT ? s.substr(0, TEXT_LIMIT) : s; }

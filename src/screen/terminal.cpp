@@ -1,0 +1,315 @@
+// The terminal backend: renders the screen model to the controlling terminal
+// with ncurses (only what changed), reads keys into console events, waits
+// without using the processor, and owns every way of giving the terminal back.
+// This is the one file of the game that includes curses.
+#include "screen/terminal.h"
+
+// The game's own headers come first: terminfo's macros (clear_screen and the
+// like) would otherwise rewrite their declarations.
+#include "screen/console.h"
+#include "screen/keys.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// How long to wait for the rest of an Esc sequence, in milliseconds.
+constexpr int ESCAPE_WAIT_MS = 25;
+
+// Self-pipe: signal handlers only write the signal number here; the backend
+// acts on it at its next wait, outside the handler.
+int signal_pipe[2] = {-1, -1};
+
+// Saved for the emergency restore on a fatal signal, where curses cannot run.
+int tty_fd = -1;
+struct termios saved_termios;
+bool have_saved_termios = false;
+char show_cursor[64] = "";
+
+// Whether curses is up; the one restore path checks it so it runs once.
+volatile sig_atomic_t curses_up = 0;
+
+SCREEN* terminal_screen = nullptr;
+FILE* tty_out = nullptr;
+FILE* tty_in = nullptr;
+
+void on_signal(int sig) {
+    int saved = errno;
+    unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] ssize_t n = write(signal_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+// A crash: give the terminal back its modes without curses, then die of the
+// same signal.
+void on_fatal(int sig) {
+    if (curses_up && have_saved_termios) {
+        tcsetattr(tty_fd, TCSANOW, &saved_termios);
+        [[maybe_unused]] ssize_t n = write(tty_fd, show_cursor, std::strlen(show_cursor));
+    }
+    std::signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(sig, &action, nullptr);
+}
+
+void restore_terminal() {
+    if (!curses_up) return;
+    curses_up = 0;
+    endwin();
+    // Leave the last screen above the shell prompt: the cursor is on the
+    // bottom row now, and the prompt goes on the row below it.
+    std::fputs("\r\n", tty_out);
+    std::fflush(tty_out);
+}
+
+class TerminalBackend : public ConsoleBackend {
+public:
+    int next_key() override {
+        // Reads that found the terminal readable but gave no key: twice in a
+        // row means the input has ended (hang-up or end of file).
+        int empty_reads = 0;
+        bool readable = false;
+        for (;;) {
+            handle_signals();
+            render();
+            if (!too_small_) {
+                errno = 0;
+                int ch = wgetch(stdscr);
+                if (ch != ERR) {
+                    empty_reads = 0;
+                    if (int event = translate(ch); event >= 0) return event;
+                    continue;
+                }
+                if (readable && ++empty_reads >= 2) end_of_input(errno);
+            }
+            readable = wait();
+        }
+    }
+
+    void pause(int ms) override {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            handle_signals();
+            render();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+            if (left <= 0) return;
+            wait_signals(static_cast<int>(left));
+        }
+    }
+
+    void end() override {
+        if (!curses_up) return;
+        render();
+        restore_terminal();
+    }
+
+private:
+    // Waits for input or a signal; true when the terminal became readable.
+    bool wait() {
+        struct pollfd fds[2] = {{signal_pipe[0], POLLIN, 0}, {tty_fd, POLLIN, 0}};
+        int count = too_small_ ? 1 : 2;
+        return poll(fds, count, -1) > 0 && count == 2 && fds[1].revents != 0;
+    }
+
+    void wait_signals(int timeout_ms) {
+        struct pollfd fd = {signal_pipe[0], POLLIN, 0};
+        poll(&fd, 1, timeout_ms);
+    }
+
+    [[noreturn]] void end_of_input(int err) {
+        // A hang-up brings its signal: give it a moment to arrive so the
+        // program ends by the signal rather than by the stop.
+        wait_signals(100);
+        handle_signals();
+        if (err != 0 && err != EAGAIN && err != EINTR) io_error(err);
+        run_error(ERR_READ_PAST_END);
+    }
+
+    void handle_signals() {
+        unsigned char sig;
+        struct pollfd fd = {signal_pipe[0], POLLIN, 0};
+        while (poll(&fd, 1, 0) > 0 && read(signal_pipe[0], &sig, 1) == 1) {
+            switch (sig) {
+                case SIGINT: throw ProgramEnd{130};
+                case SIGHUP:
+                case SIGTERM: throw ProgramEnd{128 + sig};
+                case SIGWINCH: resize(); break;
+                case SIGTSTP: suspend(); break;
+                case SIGCONT: repaint(); break;
+                default: break;
+            }
+        }
+    }
+
+    void resize() {
+        struct winsize size {};
+        if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+            resizeterm(size.ws_row, size.ws_col);
+        }
+        repaint();
+    }
+
+    void suspend() {
+        endwin();
+        install(SIGTSTP, SIG_DFL);
+        raise(SIGTSTP);
+        // Resumed.
+        install(SIGTSTP, on_signal);
+        repaint();
+    }
+
+    void repaint() {
+        clearok(curscr, TRUE);
+        shadow_valid_ = false;
+    }
+
+    void render() {
+        too_small_ = LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS;
+        if (too_small_) {
+            if (!notice_shown_) {
+                werase(stdscr);
+                mvwaddstr(stdscr, 0, 0, "TORVANE needs a terminal of at least 80 columns and 25 rows.");
+                notice_shown_ = true;
+                shadow_valid_ = false;
+            }
+            wrefresh(stdscr);
+            return;
+        }
+        if (notice_shown_) {
+            werase(stdscr);
+            notice_shown_ = false;
+        }
+        const ScreenModel& model = screen_model();
+        for (int r = 0; r < SCREEN_ROWS; ++r) {
+            for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+                char cell = model.cells[r][c];
+                if (shadow_valid_ && shadow_[r][c] == cell) continue;
+                shadow_[r][c] = cell;
+                auto byte = static_cast<unsigned char>(cell);
+                chtype shown = (byte >= 0x20 && byte < 0x7F) ? byte : ('?' | A_REVERSE);
+                mvwaddch(stdscr, r, c, shown);
+            }
+        }
+        shadow_valid_ = true;
+        wmove(stdscr, model.row - 1, model.column - 1);
+        wrefresh(stdscr);
+    }
+
+    int timed_byte() {
+        wtimeout(stdscr, ESCAPE_WAIT_MS);
+        int ch = wgetch(stdscr);
+        nodelay(stdscr, TRUE);
+        return ch == ERR ? -1 : ch;
+    }
+
+    // The console event for one curses key, or -1 for none.
+    int translate(int ch) {
+        if (ch == 27) {
+            auto events = decode_escape([this] { return timed_byte(); });
+            if (events.empty()) return -1;
+            return events.front();
+        }
+        if (ch >= 0 && ch <= 255) return byte_event(ch);
+        if (ch >= KEY_F(1) && ch <= KEY_F(12)) {
+            return named_key_event(
+                static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (ch - KEY_F(1))));
+        }
+        switch (ch) {
+            case KEY_UP: return named_key_event(NamedKey::Up);
+            case KEY_DOWN: return named_key_event(NamedKey::Down);
+            case KEY_LEFT: return named_key_event(NamedKey::Left);
+            case KEY_RIGHT: return named_key_event(NamedKey::Right);
+            case KEY_HOME: return named_key_event(NamedKey::Home);
+            case KEY_END: return named_key_event(NamedKey::End);
+            case KEY_PPAGE: return named_key_event(NamedKey::PageUp);
+            case KEY_NPAGE: return named_key_event(NamedKey::PageDown);
+            case KEY_IC: return named_key_event(NamedKey::Insert);
+            case KEY_DC: return named_key_event(NamedKey::Delete);
+            case KEY_ENTER: return named_key_event(NamedKey::Enter);
+            case KEY_BACKSPACE: return named_key_event(NamedKey::Backspace);
+            default: return -1;
+        }
+    }
+
+    std::array<std::array<char, SCREEN_COLUMNS>, SCREEN_ROWS> shadow_{};
+    bool shadow_valid_ = false;
+    bool too_small_ = false;
+    bool notice_shown_ = false;
+};
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error("torvane: " + what); }
+
+}  // namespace
+
+void start_terminal_console() {
+    tty_in = std::fopen("/dev/tty", "r");
+    if (tty_in == nullptr) fail(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
+    tty_out = std::fopen("/dev/tty", "w");
+    if (tty_out == nullptr) fail(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
+    tty_fd = fileno(tty_in);
+    if (!isatty(tty_fd)) fail("no terminal: /dev/tty is not a terminal");
+    have_saved_termios = tcgetattr(tty_fd, &saved_termios) == 0;
+
+    if (pipe(signal_pipe) != 0) fail(std::string("pipe: ") + std::strerror(errno));
+    for (int fd : signal_pipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    // Our handlers go in before curses starts, so curses leaves these signals to us.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) install(sig, on_signal);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, on_fatal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') fail("no terminal type: TERM is not set");
+    terminal_screen = newterm(type, tty_out, tty_in);
+    if (terminal_screen == nullptr) fail(std::string("unknown terminal type '") + type + "'");
+    set_term(terminal_screen);
+    curses_up = 1;
+    std::atexit(restore_terminal);
+
+    // Stay on the terminal's normal screen so the last screen remains
+    // visible after the program ends.
+    if (exit_ca_mode != nullptr) putp(exit_ca_mode);
+    enter_ca_mode = nullptr;
+    exit_ca_mode = nullptr;
+    if (const char* cnorm = cursor_normal; cnorm != nullptr && std::strlen(cnorm) < sizeof show_cursor) {
+        std::strcpy(show_cursor, cnorm);
+    }
+
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(ESCAPE_WAIT_MS);
+    curs_set(1);
+
+    start_console(std::make_unique<TerminalBackend>());
+}
