@@ -267,12 +267,20 @@ private:
 }  // namespace
 
 void start_terminal_console() {
-    tty_in = std::fopen("/dev/tty", "r");
-    if (tty_in == nullptr) fail(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
-    tty_out = std::fopen("/dev/tty", "w");
-    if (tty_out == nullptr) fail(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
+    FILE* in = std::fopen("/dev/tty", "r");
+    if (in == nullptr) fail(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
+    FILE* out = std::fopen("/dev/tty", "w");
+    if (out == nullptr) fail(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
+    if (!isatty(fileno(in))) fail("no terminal: /dev/tty is not a terminal");
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') fail("no terminal type: TERM is not set");
+    start_terminal_console_on(in, out, type);
+}
+
+void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
+    tty_in = in;
+    tty_out = out;
     tty_fd = fileno(tty_in);
-    if (!isatty(tty_fd)) fail("no terminal: /dev/tty is not a terminal");
     have_saved_termios = tcgetattr(tty_fd, &saved_termios) == 0;
 
     if (pipe(signal_pipe) != 0) fail(std::string("pipe: ") + std::strerror(errno));
@@ -285,8 +293,6 @@ void start_terminal_console() {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, on_fatal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const char* type = std::getenv("TERM");
-    if (type == nullptr || *type == '\0') fail("no terminal type: TERM is not set");
     terminal_screen = newterm(type, tty_out, tty_in);
     if (terminal_screen == nullptr) fail(std::string("unknown terminal type '") + type + "'");
     set_term(terminal_screen);
