@@ -4,16 +4,10 @@
 // This is the one file of the game that includes curses.
 #include "screen/terminal.h"
 
-// The game's own headers come first: terminfo's macros (clear_screen and the
-// like) would otherwise rewrite their declarations.
-#include "screen/console.h"
-#include "screen/keys.h"
-
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +20,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "screen/console.h"
+#include "screen/keys.h"
 
 namespace {
 
@@ -75,13 +72,36 @@ void install(int sig, void (*handler)(int)) {
     sigaction(sig, &action, nullptr);
 }
 
+// The last screen as plain lines, up to its last row that is not blank.
+std::string screen_as_lines() {
+    const ScreenModel& model = screen_model();
+    std::string lines;
+    int last = SCREEN_ROWS;
+    auto blank = [&](int r) {
+        for (char c : model.cells[r - 1]) if (c != ' ') return false;
+        return true;
+    };
+    while (last > 0 && blank(last)) --last;
+    for (int r = 1; r <= last; ++r) {
+        std::string row(model.cells[r - 1].begin(), model.cells[r - 1].end());
+        row.erase(row.find_last_not_of(' ') + 1);
+        for (char& c : row) {
+            auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte >= 0x7F) c = '?';
+        }
+        lines += row + "\n";
+    }
+    return lines;
+}
+
+// The one restore path: curses gives the terminal back its modes and its
+// normal screen, and the last screen is written there as plain lines so it
+// stays visible above the shell prompt.
 void restore_terminal() {
     if (!curses_up) return;
     curses_up = 0;
     endwin();
-    // Leave the last screen above the shell prompt: the cursor is on the
-    // bottom row now, and the prompt goes on the row below it.
-    std::fputs("\r\n", tty_out);
+    std::fputs(screen_as_lines().c_str(), tty_out);
     std::fflush(tty_out);
 }
 
@@ -299,12 +319,9 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
     curses_up = 1;
     std::atexit(restore_terminal);
 
-    // Stay on the terminal's normal screen so the last screen remains
-    // visible after the program ends.
-    if (exit_ca_mode != nullptr) putp(exit_ca_mode);
-    enter_ca_mode = nullptr;
-    exit_ca_mode = nullptr;
-    if (const char* cnorm = cursor_normal; cnorm != nullptr && std::strlen(cnorm) < sizeof show_cursor) {
+    const char* cnorm = tigetstr("cnorm");
+    if (cnorm != nullptr && cnorm != reinterpret_cast<char*>(-1) &&
+        std::strlen(cnorm) < sizeof show_cursor) {
         std::strcpy(show_cursor, cnorm);
     }
 

@@ -1,0 +1,85 @@
+# End-to-end harness: runs the built torvane in a private tmux server at
+# 80x25, types keys, reads the screen, the files and the exit status.
+# A test script sources this file with the binary as its first argument.
+set -euo pipefail
+
+BIN="$(readlink -f "$1")"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/torvane-e2e.XXXXXX")"
+SOCKET="$WORK/.tmux-socket"
+
+tm() { tmux -S "$SOCKET" -f /dev/null "$@"; }
+
+cleanup() {
+    tm kill-server >/dev/null 2>&1 || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen:" >&2
+    tm capture-pane -p -t game 2>/dev/null >&2 || true
+    exit 1
+}
+
+# start_game [columns rows]: starts torvane in $WORK. When it ends, its exit
+# status goes to $WORK/.status and the terminal's modes to $WORK/.stty-after.
+start_game() {
+    local cols="${1:-80}" rows="${2:-25}"
+    rm -f "$WORK/.status" "$WORK/.stty-after"
+    tm new-session -d -s game -x "$cols" -y "$rows" -c "$WORK" \
+        "stty -g > .stty-before; '$BIN' > .stdout; echo \$? > .status; stty -g > .stty-after; exec sleep 600"
+    tm set-option -t game status off >/dev/null
+    wait_for_pid
+}
+
+wait_for_pid() {
+    local i
+    for i in $(seq 1 100); do
+        GAME_PID="$(pgrep -f -n "^$BIN\$" || true)"
+        [ -n "$GAME_PID" ] && return 0
+        sleep 0.05
+    done
+    fail "torvane did not start"
+}
+
+keys() { tm send-keys -t game "$@"; }
+type_text() { tm send-keys -t game -l "$1"; }
+screen() { tm capture-pane -p -t game; }
+# row N: line N of the screen, with its trailing blanks.
+row() { screen | sed -n "${1}p"; }
+
+# wait_for TEXT [seconds]: waits until TEXT is on the screen.
+wait_for() {
+    local text="$1" limit="${2:-5}" i
+    for i in $(seq 1 $((limit * 20))); do
+        screen | grep -qF -- "$text" && return 0
+        sleep 0.05
+    done
+    fail "never saw '$text'"
+}
+
+# wait_exit [seconds]: waits for the game to end and prints its exit status.
+wait_exit() {
+    local limit="${1:-5}" i
+    for i in $(seq 1 $((limit * 20))); do
+        if [ -s "$WORK/.status" ] && [ -e "$WORK/.stty-after" ]; then
+            cat "$WORK/.status"
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "the game did not end within $limit seconds"
+}
+
+expect_eq() {
+    [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"
+}
+
+# The terminal's modes after the game match those before it.
+expect_terminal_restored() {
+    expect_eq "$(cat "$WORK/.stty-after")" "$(cat "$WORK/.stty-before")" "terminal modes after the game"
+}
+
+# screen_file: the first 25 rows of the screen, for comparing two screens.
+screen_rows() { screen | head -n 25; }
