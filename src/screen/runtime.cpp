@@ -13,24 +13,30 @@
 
 namespace {
 
-// Frames of the stop's own machinery that the report leaves out: the frame
-// that captures the stack and the raising routine itself.
-constexpr int OWN_FRAMES = 2;
-
-[[noreturn]] __attribute__((noinline)) void raise_stop(int code, bool unknown) {
+// Raises the stop located at `where`, the return address into the routine
+// that failed; the report's caller lines start there, leaving out the
+// stop's own machinery.
+[[noreturn]] __attribute__((noinline)) void raise_stop(int code, bool unknown, void* where) {
     RunTimeStop stop{code, unknown, {}};
     void* frames[64];
     int n = backtrace(frames, 64);
-    // Skip raise_stop and the public routine that called it (run_error or io_error).
-    for (int i = OWN_FRAMES; i < n; ++i) stop.frames.push_back(frames[i]);
+    int first = 0;
+    while (first < n && frames[first] != where) ++first;
+    if (first == n) {
+        stop.frames.push_back(where);
+        first = 0;
+    }
+    stop.frames.insert(stop.frames.end(), frames + first, frames + n);
     throw stop;
 }
 
-// Offset of a code address within the file it was loaded from.
+// Offset of a return address within the file it was loaded from, and the
+// name of the routine that holds the call (looked up one byte back, since a
+// call to a routine that does not return can be a routine's last instruction).
 uintptr_t offset_of(void* address, const char** name) {
     Dl_info info{};
     *name = nullptr;
-    if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
+    if (dladdr(static_cast<char*>(address) - 1, &info) == 0 || info.dli_fbase == nullptr) {
         return reinterpret_cast<uintptr_t>(address);
     }
     *name = info.dli_sname;
@@ -53,23 +59,26 @@ std::string demangled(const char* name) {
 
 }  // namespace
 
-void run_error(int code) { raise_stop(code, false); }
+void run_error(int code) { raise_stop(code, false, __builtin_return_address(0)); }
 
 void io_error(int err) {
+    void* where = __builtin_return_address(0);
+    int code;
     switch (err) {
-        case ENOENT: raise_stop(ERR_FILE_NOT_FOUND, false);
-        case ENAMETOOLONG: raise_stop(ERR_INVALID_FILENAME, false);
+        case ENOENT: code = ERR_FILE_NOT_FOUND; break;
+        case ENAMETOOLONG: code = ERR_INVALID_FILENAME; break;
         case EMFILE:
-        case ENFILE: raise_stop(ERR_TOO_MANY_OPEN_FILES, false);
+        case ENFILE: code = ERR_TOO_MANY_OPEN_FILES; break;
         case EACCES:
         case EPERM:
         case EROFS:
-        case EISDIR: raise_stop(ERR_ACCESS_DENIED, false);
-        case EBADF: raise_stop(ERR_INVALID_HANDLE, false);
+        case EISDIR: code = ERR_ACCESS_DENIED; break;
+        case EBADF: code = ERR_INVALID_HANDLE; break;
         case ENOSPC:
-        case EDQUOT: raise_stop(ERR_DISK_FULL, false);
-        default: raise_stop(err, true);
+        case EDQUOT: code = ERR_DISK_FULL; break;
+        default: raise_stop(err, true, where);
     }
+    raise_stop(code, false, where);
 }
 
 std::string stop_message(const RunTimeStop& stop) {
