@@ -5,12 +5,17 @@ set -euo pipefail
 
 BIN="$(readlink -f "$1")"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/torvane-e2e.XXXXXX")"
-SOCKET="$WORK/.tmux-socket"
+# Each game gets a tmux server of its own, on a socket of its own.
+GAMES=0
+SOCKET="$WORK/.tmux-0"
 
 tm() { tmux -S "$SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
-    tm kill-server >/dev/null 2>&1 || true
+    local s
+    for s in "$WORK"/.tmux-*; do
+        [ -S "$s" ] && tmux -S "$s" kill-server >/dev/null 2>&1 || true
+    done
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -27,11 +32,16 @@ fail() {
 start_game() {
     local cols="${1:-80}" rows="${2:-25}"
     rm -f "$WORK/.status" "$WORK/.stty-after"
+    GAMES=$((GAMES + 1))
+    SOCKET="$WORK/.tmux-$GAMES"
     tm new-session -d -s game -x "$cols" -y "$rows" -c "$WORK" \
         "stty -g > .stty-before; '$BIN' > .stdout; echo \$? > .status; stty -g > .stty-after; exec sleep 600"
     tm set-option -t game status off >/dev/null
     wait_for_pid
 }
+
+# stop_game: ends the tmux server of the current game and all in it.
+stop_game() { tm kill-server >/dev/null 2>&1 || true; }
 
 wait_for_pid() {
     local i

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The terminal's life: Alt+1 at the menu ends the program, Ctrl-C ends with
+# 130, a terminal made too small shows a notice and the game comes back as
+# it was, and the terminal is restored every time.
+source "$(dirname "$0")/lib.sh"
+
+# Alt+1 at the menu acts as "x".
+start_game
+wait_for "Press any key to continue..."
+keys a
+wait_for "1: NEW GAME"
+keys M-1
+expect_eq "$(wait_exit)" "0" "exit status after Alt+1"
+expect_terminal_restored
+stop_game
+
+# Ctrl-C at the betting screen: 130, nothing saved.
+start_game
+wait_for "Press any key to continue..."
+keys a 1
+wait_for "Input account:"
+type_text "ctrlc"
+keys Enter
+wait_for "8: ADD THE BET"
+keys 8 C-c
+expect_eq "$(wait_exit)" "130" "exit status after Ctrl-C"
+expect_terminal_restored
+[ -e "$WORK/ctrlc.dat" ] && fail "Ctrl-C while betting saved the account"
+stop_game
+
+# Too small, then large enough again: the same screen, and keys still work.
+start_game
+wait_for "Press any key to continue..."
+keys a 1
+wait_for "Input account:"
+type_text "rs"
+keys Enter
+wait_for "8: ADD THE BET"
+before="$(screen_rows)"
+tm resize-window -t game -x 60 -y 20
+wait_for "at least 80 columns and 25 rows"
+tm resize-window -t game -x 80 -y 25
+wait_for "8: ADD THE BET"
+expect_eq "$(screen_rows)" "$before" "screen after the terminal came back to 80x25"
+# Larger: the game at the top left.
+tm resize-window -t game -x 100 -y 30
+sleep 0.2
+expect_eq "$(screen_rows | cut -c1-80 | sed 's/ *$//')" "$(printf '%s\n' "$before" | sed 's/ *$//')" "screen in a larger terminal"
+keys 8
+wait_for "rs: 990 BET: 10"
+keys x
+expect_eq "$(wait_exit)" "0" "exit status after x"
+expect_terminal_restored
+echo "terminal_life: passed"
