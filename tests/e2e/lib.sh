@@ -34,8 +34,12 @@ start_game() {
     rm -f "$WORK/.status" "$WORK/.stty-after"
     GAMES=$((GAMES + 1))
     SOCKET="$WORK/.tmux-$GAMES"
+    # As from an interactive shell, the game runs as a job of its own (set -m),
+    # so that Ctrl-Z can stop it; a stopped game is resumed with `resume_game`.
     tm new-session -d -s game -x "$cols" -y "$rows" -c "$WORK" \
-        "stty -g > .stty-before; '$BIN' > .stdout; echo \$? > .status; stty -g > .stty-after; exec sleep 600"
+        "bash --norc --noprofile -c 'set -m; stty -g > .stty-before; \"$BIN\" > .stdout; s=\$?;
+         while [ \$s = 148 ]; do while [ ! -e .resume ]; do sleep 0.05; done; rm .resume; fg > /dev/null; s=\$?; done;
+         echo \$s > .status; stty -g > .stty-after; exec sleep 600'"
     tm set-option -t game status off >/dev/null
     wait_for_pid
 }
@@ -52,6 +56,9 @@ wait_for_pid() {
     done
     fail "torvane did not start"
 }
+
+# resume_game: continues a game stopped by Ctrl-Z, as `fg` does.
+resume_game() { touch "$WORK/.resume"; }
 
 keys() { tm send-keys -t game "$@"; }
 type_text() { tm send-keys -t game -l "$1"; }

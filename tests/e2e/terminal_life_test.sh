@@ -42,6 +42,18 @@ wait_for "at least 80 columns and 25 rows"
 tm resize-window -t game -x 80 -y 25
 wait_for "8: ADD THE BET"
 expect_eq "$(screen_rows)" "$before" "screen after the terminal came back to 80x25"
+# Ctrl-Z suspends; on resume the screen is drawn again whole, even over
+# what was written to the terminal meanwhile.
+keys C-z
+for i in $(seq 1 40); do
+    [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" = T ] && break
+    sleep 0.05
+done
+expect_eq "$(ps -o stat= -p "$GAME_PID" | cut -c1)" "T" "process state after Ctrl-Z"
+printf '\033[2J\033[Hscribbled over' > "$(tm display-message -p -t game '#{pane_tty}')"
+resume_game
+sleep 0.3
+expect_eq "$(screen_rows)" "$before" "screen after resuming"
 # Larger: the game at the top left.
 tm resize-window -t game -x 100 -y 30
 sleep 0.2
