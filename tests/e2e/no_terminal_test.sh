@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Without a usable terminal the game says why in one line and ends with status 1.
+source "$(dirname "$0")/lib.sh"
+
+# No controlling terminal at all.
+set +e
+err="$(cd "$WORK" && setsid -w "$BIN" < /dev/null 2>&1 > "$WORK/out")"
+status=$?
+set -e
+expect_eq "$status" "1" "exit status without a terminal"
+expect_eq "$(printf '%s\n' "$err" | wc -l)" "1" "lines of the error"
+case "$err" in "torvane: no terminal: /dev/tty: "*) ;; *) fail "unexpected error: $err" ;; esac
+expect_eq "$(cat "$WORK/out")" "" "standard output without a terminal"
+
+# A terminal whose type is not set or not known.
+for setting in "-u TERM" "TERM=no-such-terminal"; do
+    GAMES=$((GAMES + 1))
+    SOCKET="$WORK/.tmux-$GAMES"
+    tm new-session -d -s game -x 80 -y 25 -c "$WORK" \
+        "env $setting '$BIN' 2> .stderr; echo \$? > .status; exec sleep 600"
+    for i in $(seq 1 100); do [ -s "$WORK/.status" ] && break; sleep 0.05; done
+    expect_eq "$(cat "$WORK/.status")" "1" "exit status with $setting"
+    expect_eq "$(wc -l < "$WORK/.stderr")" "1" "lines of the error with $setting"
+    grep -q "^torvane: " "$WORK/.stderr" || fail "unexpected error with $setting: $(cat "$WORK/.stderr")"
+    rm -f "$WORK/.status"
+    stop_game
+done
+echo "no_terminal: passed"
