@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 
 # GNUInstallDirs names no games directory; Debian puts games in /usr/games.
-set(TORVANE_INSTALL_GAMESDIR "games" CACHE PATH "Directory for the game binary, under the prefix unless absolute")
+set(TORVANE_INSTALL_GAMESDIR "games" CACHE STRING "Folder of the game binary, under the prefix unless absolute")
 
 install(TARGETS torvane RUNTIME DESTINATION ${TORVANE_INSTALL_GAMESDIR})
 install(FILES man/torvane.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
