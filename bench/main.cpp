@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "floor.h"
-#include "pty.h"
+#include "pty_program.h"
 #include "screens.h"
 #include "wire.h"
 
@@ -24,10 +24,10 @@ namespace {
 constexpr int STARTS = 21;
 constexpr int IDLE_MS = 10000;
 constexpr int REPETITIONS = 5;
-// The last text of the title screen, and of the bare program's one line.
-const std::string DRAWN = "continue...";
+// The last text of the title screen, and the bare program's one line.
+constexpr const char* DRAWN = "continue...";
 // The last text of the main menu.
-const std::string MENU_DRAWN = "EXIT";
+constexpr const char* MENU_DRAWN = "EXIT";
 
 struct Row {
     std::string figure;
@@ -37,6 +37,7 @@ struct Row {
     std::string target;
     bool met;
 };
+using Table = std::vector<Row>;
 
 std::string fixed(double value, int decimals) {
     char text[64];
@@ -44,22 +45,10 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-// Keeps the median CPU time of each benchmark, in microseconds, instead of printing.
-class Collector : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) {
-                throw std::runtime_error(run.benchmark_name() + ": " + run.error_message);
-            }
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                micros[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-    std::map<std::string, double> micros;
-};
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 // A scratch working directory for the account file of the scripted hand and
 // for the programs started in a terminal.
@@ -77,9 +66,95 @@ public:
     std::string path;
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// The screens in the order the game drew them, rendered by the backend.
+void measure_bytes(Table& table, Wire& wire, const std::vector<ScreenModel>& screens) {
+    std::vector<std::size_t> sent;
+    for (const auto& screen : screens) sent.push_back(wire.bytes_to(screen));
+    auto against_minimal = [&](const std::string& figure, Step from, Step to) {
+        std::size_t minimal = minimal_bytes(screens[from], screens[to]);
+        double ratio = static_cast<double>(sent[to]) / static_cast<double>(minimal);
+        table.push_back({figure, std::to_string(sent[to]) + " B",
+                         "minimal " + std::to_string(minimal) + " B", ratio, "<= 1.5x minimal",
+                         ratio <= 1.5});
+    };
+    against_minimal("bytes: betting key raising the stake", BET_NOTHING, BET_RAISED);
+    std::size_t full = full_repaint_bytes(screens[BET_RAISED], terminal_clear());
+    double ratio = static_cast<double>(sent[BET_RAISED]) / static_cast<double>(full);
+    table.push_back({"", "", "full repaint " + std::to_string(full) + " B", ratio,
+                     "<= 0.25x repaint", ratio <= 0.25});
+    against_minimal("bytes: one card dealt", COMPUTER_STOOD, PLAYER_CARD);
+    against_minimal("bytes: first table screen of a hand", BET_RAISED, HAND_BEGUN);
+}
+
+// Keeps the median CPU time of each benchmark, in microseconds, instead of printing.
+class Collector : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.error_occurred) errors += run.benchmark_name() + ": " + run.error_message + "\n";
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                micros[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+    std::map<std::string, double> micros;
+    std::string errors;
+};
+
+// Each iteration is one update, back and forth between two screens: through
+// the game's backend, and as ncurses alone would be told of it.
+void measure_cpu(Table& table, Wire& wire, const std::vector<ScreenModel>& screens) {
+    auto time_renders = [&wire](benchmark::State& state, const ScreenModel& a,
+                                const ScreenModel& b) {
+        wire.render(a);
+        bool forward = true;
+        for (auto _ : state) {
+            wire.render(forward ? b : a);
+            forward = !forward;
+        }
+    };
+    auto time_curses = [](benchmark::State& state, const ScreenModel& a, const ScreenModel& b) {
+        CursesUpdate there = curses_update(a, b);
+        CursesUpdate back = curses_update(b, a);
+        curses_show(a);
+        bool forward = true;
+        for (auto _ : state) {
+            curses_apply(forward ? there : back);
+            forward = !forward;
+        }
+    };
+    const ScreenModel& bet_from = screens[BET_NOTHING];
+    const ScreenModel& bet_to = screens[BET_RAISED];
+    const ScreenModel& card_from = screens[COMPUTER_STOOD];
+    const ScreenModel& card_to = screens[PLAYER_CARD];
+    // The backend's renders go first: ncurses alone writes behind the
+    // backend's record of what the terminal shows.
+    for (auto* registered :
+         {benchmark::RegisterBenchmark("render_betting_key", time_renders, bet_from, bet_to),
+          benchmark::RegisterBenchmark("render_card", time_renders, card_from, card_to),
+          benchmark::RegisterBenchmark("curses_betting_key", time_curses, bet_from, bet_to),
+          benchmark::RegisterBenchmark("curses_card", time_curses, card_from, card_to)}) {
+        registered->Unit(benchmark::kMicrosecond)->Repetitions(REPETITIONS)->ReportAggregatesOnly();
+    }
+    Collector collector;
+    wire.start_draining();
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    wire.stop_draining();
+    if (!collector.errors.empty()) throw std::runtime_error(collector.errors);
+
+    auto row = [&](const std::string& figure, const std::string& ours, const std::string& floor) {
+        if (!collector.micros.count(ours) || !collector.micros.count(floor)) {
+            throw std::runtime_error("no timing of " + ours + " and " + floor);
+        }
+        double us = collector.micros[ours];
+        double floor_us = collector.micros[floor];
+        table.push_back({figure, fixed(us, 2) + " us",
+                         "ncurses alone " + fixed(floor_us, 2) + " us", us / floor_us, "<= 50 us",
+                         us <= 50});
+    };
+    row("cpu: render of a betting key", "render_betting_key", "curses_betting_key");
+    row("cpu: render of one card", "render_card", "curses_card");
 }
 
 struct Start {
@@ -109,143 +184,80 @@ Start start_bare(const std::string& dir) {
     return start;
 }
 
-void print_table(const std::vector<Row>& rows) {
-    const char* format = "%-36s  %-10s  %-22s  %-6s  %-17s  %s\n";
+// Starts of the two programs taken in turn.
+void measure_starts(Table& table, const std::string& dir) {
+    std::vector<double> game_s, bare_s, game_kib, bare_kib;
+    for (int i = 0; i < STARTS; ++i) {
+        Start game = start_torvane(dir);
+        Start bare = start_bare(dir);
+        game_s.push_back(game.seconds);
+        bare_s.push_back(bare.seconds);
+        game_kib.push_back(static_cast<double>(game.rss_kib));
+        bare_kib.push_back(static_cast<double>(bare.rss_kib));
+    }
+    double ms = median(game_s) * 1000;
+    double bare_ms = median(bare_s) * 1000;
+    table.push_back({"start-up: exec to title drawn", fixed(ms, 2) + " ms",
+                     "bare ncurses " + fixed(bare_ms, 2) + " ms", ms / bare_ms, "<= 1.2x bare",
+                     ms / bare_ms <= 1.2});
+    double kib = median(game_kib);
+    double bare = median(bare_kib);
+    table.push_back({"peak RSS", fixed(kib, 0) + " KiB", "bare ncurses " + fixed(bare, 0) + " KiB",
+                     kib / bare, "<= 1.2x bare", kib / bare <= 1.2});
+}
+
+// Both programs waiting for a key over the same ten seconds.
+void measure_idle(Table& table, const std::string& dir) {
+    PtyProgram game(TORVANE_PATH, dir);
+    PtyProgram bare(BARE_PATH, dir);
+    game.wait_for(DRAWN);
+    game.send(" ");
+    game.wait_for(MENU_DRAWN);
+    bare.wait_for(DRAWN);
+    long game_before = game.cpu_ticks();
+    long bare_before = bare.cpu_ticks();
+    game.idle(IDLE_MS);
+    long ticks = game.cpu_ticks() - game_before;
+    long bare_ticks = bare.cpu_ticks() - bare_before;
+    game.send("x");
+    bare.send(" ");
+    if (!game.finish() || !bare.finish()) throw std::runtime_error("an idle program did not end");
+    table.push_back({"idle: CPU at the menu over 10 s", std::to_string(ticks) + " ticks",
+                     "bare ncurses " + std::to_string(bare_ticks) + " ticks", -1, "0 ticks",
+                     ticks == 0});
+}
+
+void print_table(const Table& table) {
+    const char* format = "%-36s  %-10s  %-22s  %-6s  %-16s  %s\n";
     std::printf(format, "figure", "torvane", "anchor", "ratio", "target", "met");
-    for (const auto& row : rows) {
+    for (const auto& row : table) {
         std::string ratio = row.ratio < 0 ? "-" : fixed(row.ratio, 2) + "x";
         std::printf(format, row.figure.c_str(), row.measured.c_str(), row.anchor.c_str(),
                     ratio.c_str(), row.target.c_str(), row.met ? "yes" : "NO");
     }
+    std::printf("\nBytes: xterm-256color at 80x25 into a pipe. CPU: median of %d repetitions, "
+                "one update per iteration.\nStart-up and peak RSS (VmHWM): median of %d starts "
+                "each, in a pseudo-terminal.\n",
+                REPETITIONS, STARTS);
 }
 
 int run() {
     ScratchDir scratch;
     if (chdir(scratch.path.c_str()) != 0) throw std::runtime_error("cannot enter " + scratch.path);
+    Table table;
     std::vector<ScreenModel> screens = play_scripted_match();
-    std::vector<Row> rows;
-
-    // Bytes: the screens in the order the game drew them, through the backend.
     Wire wire;
-    std::string clear = terminal_clear();
-    std::vector<std::size_t> sent(STEP_COUNT, 0);
-    for (int step = BET_NOTHING; step < STEP_COUNT; ++step) sent[step] = wire.bytes_to(screens[step]);
-    auto bytes_row = [&](const std::string& figure, Step from, Step to) {
-        std::size_t minimal = minimal_bytes(screens[from], screens[to]);
-        double ratio = static_cast<double>(sent[to]) / static_cast<double>(minimal);
-        rows.push_back({figure, std::to_string(sent[to]) + " B",
-                        "minimal " + std::to_string(minimal) + " B", ratio, "<= 1.5x minimal",
-                        ratio <= 1.5});
-    };
-    bytes_row("bytes: betting key raising the stake", BET_NOTHING, BET_RAISED);
-    std::size_t full = full_repaint_bytes(screens[BET_RAISED], clear);
-    double full_ratio = static_cast<double>(sent[BET_RAISED]) / static_cast<double>(full);
-    rows.push_back({"", "", "full repaint " + std::to_string(full) + " B", full_ratio,
-                    "<= 0.25x repaint", full_ratio <= 0.25});
-    bytes_row("bytes: one card dealt", COMPUTER_STOOD, PLAYER_CARD);
-    bytes_row("bytes: first table screen of a hand", BET_RAISED, HAND_BEGUN);
-
-    // CPU per update: each iteration is one update, back and forth between
-    // two screens. The backend's renders run first: ncurses alone writes
-    // behind the backend's record of the screen.
-    const ScreenModel& bet_from = screens[BET_NOTHING];
-    const ScreenModel& bet_to = screens[BET_RAISED];
-    const ScreenModel& card_from = screens[COMPUTER_STOOD];
-    const ScreenModel& card_to = screens[PLAYER_CARD];
-    auto time_renders = [&wire](benchmark::State& state, const ScreenModel& a, const ScreenModel& b) {
-        wire.render(a);
-        bool forward = true;
-        for (auto _ : state) {
-            wire.render(forward ? b : a);
-            forward = !forward;
-        }
-    };
-    auto time_curses = [](benchmark::State& state, const ScreenModel& a, const ScreenModel& b) {
-        CursesUpdate there = curses_update(a, b);
-        CursesUpdate back = curses_update(b, a);
-        curses_show(a);
-        bool forward = true;
-        for (auto _ : state) {
-            curses_apply(forward ? there : back);
-            forward = !forward;
-        }
-    };
-    for (auto* registered :
-         {benchmark::RegisterBenchmark("render_betting_key", time_renders, bet_from, bet_to),
-          benchmark::RegisterBenchmark("render_card", time_renders, card_from, card_to),
-          benchmark::RegisterBenchmark("curses_betting_key", time_curses, bet_from, bet_to),
-          benchmark::RegisterBenchmark("curses_card", time_curses, card_from, card_to)}) {
-        registered->Unit(benchmark::kMicrosecond)->Repetitions(REPETITIONS)->ReportAggregatesOnly();
-    }
-    Collector collector;
-    wire.start_draining();
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    wire.stop_draining();
-    auto cpu_row = [&](const std::string& figure, const std::string& ours, const std::string& floor) {
-        if (!collector.micros.count(ours) || !collector.micros.count(floor)) {
-            throw std::runtime_error("no timing of " + ours);
-        }
-        double us = collector.micros[ours];
-        double floor_us = collector.micros[floor];
-        rows.push_back({figure, fixed(us, 2) + " us", "ncurses alone " + fixed(floor_us, 2) + " us",
-                        us / floor_us, "<= 50 us", us <= 50});
-    };
-    cpu_row("cpu: render of a betting key", "render_betting_key", "curses_betting_key");
-    cpu_row("cpu: render of one card", "render_card", "curses_card");
-
-    // Give the terminal back and the signals to their defaults before
-    // starting programs, which inherit what is ignored.
+    measure_bytes(table, wire, screens);
+    measure_cpu(table, wire, screens);
+    // Give the terminal back and the signals their defaults before starting
+    // programs, which would inherit an ignored SIGPIPE.
     end_console();
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE}) {
         std::signal(sig, SIG_DFL);
     }
-
-    // Start-up and memory: starts of the two programs taken in turn.
-    std::vector<double> game_s, bare_s, game_rss, bare_rss;
-    for (int i = 0; i < STARTS; ++i) {
-        Start game = start_torvane(scratch.path);
-        Start bare = start_bare(scratch.path);
-        game_s.push_back(game.seconds);
-        bare_s.push_back(bare.seconds);
-        game_rss.push_back(static_cast<double>(game.rss_kib));
-        bare_rss.push_back(static_cast<double>(bare.rss_kib));
-    }
-    double ms = median(game_s) * 1000;
-    double bare_ms = median(bare_s) * 1000;
-    rows.push_back({"start-up: exec to title drawn", fixed(ms, 2) + " ms",
-                    "bare ncurses " + fixed(bare_ms, 2) + " ms", ms / bare_ms, "<= 1.2x bare",
-                    ms / bare_ms <= 1.2});
-    double rss = median(game_rss);
-    double bare_kib = median(bare_rss);
-    rows.push_back({"peak RSS", fixed(rss, 0) + " KiB", "bare ncurses " + fixed(bare_kib, 0) + " KiB",
-                    rss / bare_kib, "<= 1.2x bare", rss / bare_kib <= 1.2});
-
-    // Idle: both programs waiting for a key over the same ten seconds.
-    {
-        PtyProgram game(TORVANE_PATH, scratch.path);
-        PtyProgram bare(BARE_PATH, scratch.path);
-        game.wait_for(DRAWN);
-        game.send(" ");
-        game.wait_for(MENU_DRAWN);
-        bare.wait_for(DRAWN);
-        long game_before = game.cpu_ticks();
-        long bare_before = bare.cpu_ticks();
-        game.idle(IDLE_MS);
-        long ticks = game.cpu_ticks() - game_before;
-        long bare_ticks = bare.cpu_ticks() - bare_before;
-        game.send("x");
-        bare.send(" ");
-        if (!game.finish() || !bare.finish()) throw std::runtime_error("an idle program did not end");
-        rows.push_back({"idle: CPU at the menu over 10 s", std::to_string(ticks) + " ticks",
-                        "bare ncurses " + std::to_string(bare_ticks) + " ticks", -1, "0 ticks",
-                        ticks == 0});
-    }
-
-    print_table(rows);
-    std::printf("\nBytes: xterm-256color at 80x25 into a pipe. CPU: median of %d repetitions, "
-                "one update per iteration.\nStart-up and peak RSS (VmHWM): median of %d starts "
-                "each in a pseudo-terminal.\n",
-                REPETITIONS, STARTS);
+    measure_starts(table, scratch.path);
+    measure_idle(table, scratch.path);
+    print_table(table);
     return 0;
 }
 

@@ -79,5 +79,4 @@ void Wire::start_draining() {
 void Wire::stop_draining() {
     draining_ = false;
     if (drainer_.joinable()) drainer_.join();
-    drain();
 }

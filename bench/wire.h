@@ -12,6 +12,7 @@ class Wire {
 public:
     // Starts the console on the terminal backend; once per process.
     Wire();
+    ~Wire() { stop_draining(); }
     // Replays `screen` into the console and renders it.
     void render(const ScreenModel& screen);
     // Renders `screen` and returns the bytes the backend sent for it.

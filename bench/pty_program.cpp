@@ -1,5 +1,5 @@
 // Starting a program on a pseudo-terminal, reading it, and what /proc tells of it.
-#include "pty.h"
+#include "pty_program.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -151,8 +151,9 @@ bool PtyProgram::finish() {
             pid_ = -1;
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
-        // Keep reading so that the program never blocks on a full terminal.
-        read_some(10);
+        // Keep reading so that the program never blocks on a full terminal;
+        // once the terminal has closed, just wait.
+        if (!read_some(10)) poll(nullptr, 0, 10);
     }
     return false;
 }
