@@ -29,13 +29,17 @@ std::string proc_file(pid_t pid, const char* name) {
     return text.str();
 }
 
-}  // namespace
+double seconds(const struct timespec& at) {
+    return static_cast<double>(at.tv_sec) + static_cast<double>(at.tv_nsec) * 1e-9;
+}
 
 double monotonic_now() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    return seconds(now);
 }
+
+}  // namespace
 
 PtyProgram::PtyProgram(const std::string& path, const std::string& dir) {
     // The child sends the moment of its exec through this pipe, which the
@@ -50,7 +54,11 @@ PtyProgram::PtyProgram(const std::string& path, const std::string& dir) {
     struct winsize size = {25, 80, 0, 0};
 
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) fail("forkpty");
+    if (pid_ < 0) {
+        close(stamp[0]);
+        close(stamp[1]);
+        fail("forkpty");
+    }
     if (pid_ == 0) {
         // Only async-signal-safe calls between the fork and the exec.
         struct timespec now;
@@ -69,7 +77,7 @@ PtyProgram::PtyProgram(const std::string& path, const std::string& dir) {
         close(master_);
         throw std::runtime_error("cannot start " + path);
     }
-    exec_at_ = static_cast<double>(at.tv_sec) + static_cast<double>(at.tv_nsec) * 1e-9;
+    exec_at_ = seconds(at);
 }
 
 PtyProgram::~PtyProgram() {

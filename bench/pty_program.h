@@ -36,6 +36,3 @@ private:
     double exec_at_ = 0;
     std::string seen_;
 };
-
-// Seconds on the monotonic clock.
-double monotonic_now();
