@@ -73,7 +73,10 @@ AccountFileCalls ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
 
 Text save_temp_name(const Text& save_name) {
     // Hidden beside the account file, within the length a file name may have.
-    return text("." + save_name.substr(0, TEXT_LIMIT - 5) + ".tmp");
+    Text name = ".";
+    name.append(save_name, 0, TEXT_LIMIT - 5);
+    name.append(".tmp");
+    return name;
 }
 
 void SAVE() {
