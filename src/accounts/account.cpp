@@ -97,6 +97,11 @@ void SAVE() {
         io_error(err);
     };
 
+    // A plain create fails on an account file that may not be written, so the
+    // rename must not replace one either.
+    if (::faccessat(AT_FDCWD, SAVE_NAME.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        io_error(errno);
+    }
     const mode_t mode = plain_create_mode(SAVE_NAME);
     fd = ACCOUNT_FILE_CALLS.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                                  mode);

@@ -1,0 +1,412 @@
+// The account file and the account prompts: the bytes saved, what loads and
+// what stops the run, the names taken and refused, and saves that fail
+// without harm to the old file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_test_support.h"
+#include "rules/game.h"
+#include "shell/menu.h"
+
+namespace {
+
+using namespace game_test;
+
+class AccountsTest : public GameTest {};
+
+const std::string NEW_PROMPT = "Input account: (length<=8)(account <> x)";
+const std::string LOAD_PROMPT = "Input account: ";
+const std::string LOAD_HINT = "IF account=x then EXIT";
+
+// The whole program on the test console: its exit status and what it wrote
+// to standard output, split into lines.
+int run_program(std::vector<std::string>& output) {
+    testing::internal::CaptureStdout();
+    int status = RUN_PROGRAM();
+    std::istringstream in(testing::internal::GetCapturedStdout());
+    output.clear();
+    for (std::string line; std::getline(in, line);) output.push_back(line);
+    return status;
+}
+
+mode_t mode_of(const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(stat(name.c_str(), &info), 0) << name;
+    return info.st_mode & 07777;
+}
+
+TEST_F(AccountsTest, ANewAccountSavesTheExampleBytesAndResumesWithoutItsStakes) {
+    const mode_t old_mask = umask(027);
+    std::vector<std::string> output;
+
+    // Title, new game, the name, a raise, the hand begins, "x" in the hand.
+    start(" 1alice\r84x", "#2 K 5");
+    EXPECT_EQ(run_program(output), 0);
+    EXPECT_TRUE(output.empty());
+    EXPECT_EQ(file_bytes("alice.dat"), STAKED_10_30);
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"alice.dat"});
+    EXPECT_EQ(mode_of("alice.dat"), 0640u);
+    umask(old_mask);
+
+    set_state("someone", 1, 2, 3, 4);
+    Screen betting;
+    start(" 2alice\rx", "#0", [&] { betting = screen_rows(); });
+    EXPECT_EQ(run_program(output), 0);
+    EXPECT_TRUE(output.empty());
+    expect_screen(betting, bet_screen("alice: 990 BET: 0", "computer: 960 BET: 10"));
+    EXPECT_EQ(file_bytes("alice.dat"), STAKED_10_30);
+}
+
+TEST_F(AccountsTest, ALoadedMatchPlayedToItsEndLeavesTheVerdictOnScreen) {
+    write_file("acct.dat", {0xE8, 0x03, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00});  // 1000, 10
+    std::vector<std::string> output;
+    // The computer stakes its last 10 and busts; the menu does not come back.
+    start(" 2acct\r8442 ", "#0 K 9 Q 8 #1 5");
+
+    EXPECT_EQ(run_program(output), 0);
+
+    EXPECT_TRUE(output.empty());
+    EXPECT_EQ(keys_left(), 0u);
+    expect_screen(screen_rows(), screen_of({{1, 1, "Perfact, I have no word to say!!!"}}));
+    // 990, 0, 10, 10: saved as the last hand began.
+    EXPECT_EQ(file_bytes("acct.dat"), (Bytes{0xDE, 0x03, 0x00, 0x00, 0x0A, 0x00, 0x0A, 0x00}));
+}
+
+TEST_F(AccountsTest, LoadedStakesAreDroppedNotPaidBack) {
+    // 500, 400, stakes 30 and 20.
+    write_file("acct.dat", {0xF4, 0x01, 0x90, 0x01, 0x1E, 0x00, 0x14, 0x00});
+    Screen betting;
+    start("acct\rx", "#3", [&] { betting = screen_rows(); });
+    EXPECT_EQ(outcome_of(LOADGAME), "ended 0");
+    expect_screen(betting, bet_screen("acct: 500 BET: 0", "computer: 360 BET: 40"));
+    EXPECT_EQ(TOTAL_PLAYER, 500);
+    EXPECT_EQ(TOTAL_COMPUTER, 360);
+}
+
+TEST_F(AccountsTest, EveryShortFileStopsTheLoad) {
+    for (std::size_t size = 0; size < 8; ++size) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        const Bytes cut(STAKED_10_30.begin(), STAKED_10_30.begin() + static_cast<long>(size));
+        write_file("short.dat", cut);
+        set_state("before", 1, 2, 3, 4);
+        std::vector<std::string> output;
+        // Keys to spare: the stop must come from the file, not from the keys.
+        start(" 2short\rxyz");
+
+        EXPECT_EQ(run_program(output), STOP_STATUS);
+
+        ASSERT_GE(output.size(), 2u);
+        EXPECT_EQ(output[0].rfind("An unhandled exception occurred at 0x", 0), 0u) << output[0];
+        EXPECT_EQ(output[1], "Read past end of file");
+        EXPECT_EQ(keys_left(), 3u);
+        EXPECT_EQ(file_bytes("short.dat"), cut);
+        // The values read before the missing one are already stored.
+        EXPECT_EQ(TOTAL_PLAYER, size >= 2 ? 990 : 1);
+        EXPECT_EQ(TOTAL_COMPUTER, size >= 4 ? 970 : 2);
+        EXPECT_EQ(BET_PLAYER, size >= 6 ? 10 : 3);
+    }
+}
+
+TEST_F(AccountsTest, ALongerFileLoadsItsFirstEightBytesAndTheNextSaveCutsIt) {
+    // 500, 400, 7, 9 and five bytes more.
+    write_file("long.dat", {0xF4, 0x01, 0x90, 0x01, 0x07, 0x00, 0x09, 0x00, 1, 2, 3, 4, 5});
+    start("long\r84x", "#0 K 5");
+    EXPECT_EQ(outcome_of(LOADGAME), "ended 0");
+    // 490, 390, 10, 10.
+    EXPECT_EQ(file_bytes("long.dat"), (Bytes{0xEA, 0x01, 0x86, 0x01, 0x0A, 0x00, 0x0A, 0x00}));
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"long.dat"});
+}
+
+// The game state as it stood when the load closed the account file.
+int16_t values_at_close[4];
+int recording_close(int fd) {
+    const int16_t now[] = {TOTAL_PLAYER, TOTAL_COMPUTER, BET_PLAYER, BET_COMPUTER};
+    std::copy(std::begin(now), std::end(now), values_at_close);
+    return ::close(fd);
+}
+
+TEST_F(AccountsTest, NegativeValuesRoundTrip) {
+    set_state("neg", -32768, -1, -20, 32767);
+    start("");
+    SAVE();
+    EXPECT_EQ(file_bytes("neg.dat"), (Bytes{0x00, 0x80, 0xFF, 0xFF, 0xEC, 0xFF, 0xFF, 0x7F}));
+
+    set_state("other", 0, 0, 0, 0);
+    ACCOUNT_FILE_CALLS.close = recording_close;
+    // The computer holds nothing to stake; "x" leaves at the first betting.
+    start("neg\rx");
+    EXPECT_EQ(outcome_of(LOADGAME), "ended 0");
+    EXPECT_EQ(std::vector<int16_t>(std::begin(values_at_close), std::end(values_at_close)),
+              (std::vector<int16_t>{-32768, -1, -20, 32767}));
+    EXPECT_EQ(TOTAL_PLAYER, -32768);
+    EXPECT_EQ(TOTAL_COMPUTER, -1);
+    EXPECT_EQ(SAVE_NAME, "neg.dat");
+}
+
+struct NewNameCase {
+    const char* label;
+    std::string typed;  // lines, each ended by Enter
+    std::string account;
+};
+
+TEST_F(AccountsTest, NewAccountNames) {
+    const std::vector<NewNameCase> cases = {
+        {"an empty name is refused", "\rok\r", "ok"},
+        {"9 characters are refused; X alone is taken", "abcdefghi\rX\r", "X"},
+        {"x is refused; 8 characters are taken", "x\rabcdefgh\r", "abcdefgh"},
+        {"names with '/' are refused; \"..\" stays in the folder", "a/b\r../up\r/\r..\r", ".."},
+        {"blanks count as characters", "  \r", "  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        set_state("old", 5, 6, 7, 8);
+        start(c.typed);
+
+        EXPECT_EQ(outcome_of(NEWGAME_INIT), "returned");
+
+        EXPECT_EQ(ACCOUNT, c.account);
+        EXPECT_EQ(SAVE_NAME, c.account + ".dat");
+        EXPECT_EQ(TOTAL_PLAYER, 1000);
+        EXPECT_EQ(TOTAL_COMPUTER, 1000);
+        EXPECT_EQ(BET_PLAYER, 0);
+        EXPECT_EQ(BET_COMPUTER, 0);
+        EXPECT_EQ(keys_left(), 0u);
+        // Each refusal clears the screen and asks again at the top.
+        expect_screen(screen_rows(), screen_of({{1, 1, NEW_PROMPT + c.account}}));
+        EXPECT_TRUE(folder_names().empty());
+    }
+}
+
+TEST_F(AccountsTest, UnknownNamesAskAgainAndXEndsEvenWithItsFile) {
+    // The working folder is a subfolder, so that "../up" names a real file outside it.
+    write_file("up.dat", STAKED_10_30);
+    std::filesystem::create_directory("work");
+    ASSERT_EQ(chdir("work"), 0);
+    write_file("x.dat", STAKED_10_30);
+    std::filesystem::create_directories("a");
+    write_file("a/b.dat", STAKED_10_30);
+    std::filesystem::create_directory("dir.dat");
+    set_state("before", 1, 2, 3, 4);
+    start("nobody\ra/b\r../up\r\rdir\rx\r");
+
+    EXPECT_EQ(outcome_of(LOADGAME), "ended 0");
+
+    EXPECT_EQ(keys_left(), 0u);
+    EXPECT_EQ(TOTAL_PLAYER, 1);
+    EXPECT_EQ(TOTAL_COMPUTER, 2);
+    expect_screen(screen_rows(), screen_of({{1, 1, LOAD_PROMPT + "x"}, {1, 2, LOAD_HINT}}));
+}
+
+TEST_F(AccountsTest, CapitalXIsLookedUpLikeAnyName) {
+    write_file("x.dat", STAKED_10_30);
+    write_file("X.dat", {0x64, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x00});  // 100, 200
+    start("X\rx", "#1");
+    EXPECT_EQ(outcome_of(LOADGAME), "ended 0");
+    EXPECT_EQ(SAVE_NAME, "X.dat");
+    EXPECT_EQ(TOTAL_PLAYER, 100);
+    EXPECT_EQ(TOTAL_COMPUTER, 180);
+}
+
+TEST_F(AccountsTest, ALongNameAtTheLoadPromptUsesTheCutFileName) {
+    const std::string name(254, 'n');
+    const std::string file = name + ".";
+    write_file(file, STAKED_10_30);
+    start(name + "\r84x", "#0 K 5");
+
+    EXPECT_EQ(outcome_of(LOADGAME), "ended 0");
+
+    EXPECT_EQ(SAVE_NAME, file);
+    // 980, 960, 10, 10, saved under the cut name with no temporary file left.
+    EXPECT_EQ(file_bytes(file), (Bytes{0xD4, 0x03, 0xC0, 0x03, 0x0A, 0x00, 0x0A, 0x00}));
+    EXPECT_EQ(folder_names(), std::vector<std::string>{file});
+}
+
+TEST_F(AccountsTest, ANewAccountLeavesAnOldFileAloneUntilItsFirstHand) {
+    const Bytes old = {9, 9, 9, 9, 9, 9, 9, 9};
+    write_file("old.dat", old);
+    start("old\r88x", "#2");
+    EXPECT_EQ(outcome_of(NEWGAME), "ended 0");
+    EXPECT_EQ(file_bytes("old.dat"), old);
+
+    start("old\r84x", "#2 K 5");
+    EXPECT_EQ(outcome_of(NEWGAME), "ended 0");
+    EXPECT_EQ(file_bytes("old.dat"), STAKED_10_30);
+}
+
+TEST_F(AccountsTest, ASaveReplacesTheWholeFileAndKeepsItsPermissions) {
+    write_file("acct.dat", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    ASSERT_EQ(chmod("acct.dat", 0600), 0);
+    // Left by a save that was cut off before its rename.
+    write_file(save_temp_name("acct.dat"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    set_state("acct", 990, 970, 10, 30);
+    start("");
+    SAVE();
+    EXPECT_EQ(file_bytes("acct.dat"), STAKED_10_30);
+    EXPECT_EQ(mode_of("acct.dat"), 0600u);
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
+}
+
+// --- Saves that fail ----------------------------------------------------------
+
+int write_calls = 0;
+
+struct FailedSaveCase {
+    const char* label;
+    std::function<void()> arrange;
+    std::string outcome;
+};
+
+TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
+    const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::string temp = save_temp_name("acct.dat");
+    const std::vector<FailedSaveCase> cases = {
+        {"a directory where the temporary file goes",
+         [&] { std::filesystem::create_directory(temp); }, "stopped: Access denied"},
+        {"the write fails",
+         [] {
+             ACCOUNT_FILE_CALLS.write = [](int, const void*, std::size_t) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         "stopped: Disk Full"},
+        {"the write stops short",
+         [] {
+             ACCOUNT_FILE_CALLS.write = [](int fd, const void* data, std::size_t) -> ssize_t {
+                 return write_calls++ == 0 ? ::write(fd, data, 3) : 0;
+             };
+         },
+         "stopped: Disk Full"},
+        {"setting the permissions fails",
+         [] {
+             ACCOUNT_FILE_CALLS.fchmod = [](int, mode_t) {
+                 errno = EPERM;
+                 return -1;
+             };
+         },
+         "stopped: Access denied"},
+        {"the flush fails",
+         [] {
+             ACCOUNT_FILE_CALLS.fsync = [](int) {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "stopped: Unknown Run-Time error : 005"},
+        {"the close fails",
+         [] {
+             ACCOUNT_FILE_CALLS.close = [](int fd) {
+                 ::close(fd);
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "stopped: Unknown Run-Time error : 005"},
+        {"the rename fails",
+         [] {
+             ACCOUNT_FILE_CALLS.rename = [](const char*, const char*) {
+                 errno = EXDEV;
+                 return -1;
+             };
+         },
+         "stopped: Unknown Run-Time error : 018"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(temp);
+        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
+        write_calls = 0;
+        write_file("acct.dat", old);
+        c.arrange();
+        // Whatever stood in the temporary file's place is not ours to remove.
+        const auto names_before = folder_names();
+        set_state("acct", 990, 970, 10, 30);
+        start("");
+
+        EXPECT_EQ(outcome_of(SAVE), c.outcome);
+
+        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
+        EXPECT_EQ(file_bytes("acct.dat"), old);
+        EXPECT_EQ(folder_names(), names_before);
+    }
+}
+
+TEST_F(AccountsTest, ADirectoryWhereTheAccountFileGoesStopsTheRun) {
+    std::filesystem::create_directory("box.dat");
+    write_file("box.dat/inside", {42});
+    std::vector<std::string> output;
+    start(" 1box\r84", "#2");
+
+    EXPECT_EQ(run_program(output), STOP_STATUS);
+
+    ASSERT_GE(output.size(), 2u);
+    EXPECT_EQ(output[1], "Access denied");
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"box.dat"});
+    EXPECT_EQ(file_bytes("box.dat/inside"), Bytes{42});
+}
+
+// Takes permissions away from `path`, then tries the operation they forbid
+// on `probe`: false when it works all the same, as it does for root or with
+// CAP_DAC_OVERRIDE, so that the failure cannot be made here.
+bool deny(const char* path, mode_t mode, const char* probe, int probe_flags) {
+    if (chmod(path, mode) != 0) return false;
+    int fd = ::open(probe, probe_flags, 0600);
+    if (fd < 0) return true;
+    ::close(fd);
+    if ((probe_flags & O_CREAT) != 0) ::unlink(probe);
+    return false;
+}
+
+const char* const BYPASSED =
+    "this process goes past file permissions (it runs as root or with CAP_DAC_OVERRIDE), "
+    "so the failure cannot be made";
+
+struct DeniedSaveCase {
+    const char* label;
+    const char* path;
+    mode_t mode;
+    const char* probe;
+    int probe_flags;
+};
+
+TEST_F(AccountsTest, ASaveWithoutWritePermissionFailsAndLeavesTheFile) {
+    const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<DeniedSaveCase> cases = {
+        {"a folder that cannot be written", ".", 0555, "probe", O_WRONLY | O_CREAT | O_EXCL},
+        {"an account file that may not be written", "acct.dat", 0444, "acct.dat", O_WRONLY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(chmod(".", 0755), 0);
+        std::filesystem::remove("acct.dat");
+        write_file("acct.dat", old);
+        if (!deny(c.path, c.mode, c.probe, c.probe_flags)) GTEST_SKIP() << BYPASSED;
+        set_state("acct", 990, 970, 10, 30);
+        start("");
+
+        EXPECT_EQ(outcome_of(SAVE), "stopped: Access denied");
+
+        EXPECT_EQ(file_bytes("acct.dat"), old);
+        EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
+    }
+}
+
+TEST_F(AccountsTest, AnUnreadableFileStopsTheLoad) {
+    write_file("acct.dat", STAKED_10_30);
+    if (!deny("acct.dat", 0, "acct.dat", O_RDONLY)) GTEST_SKIP() << BYPASSED;
+    start("acct\r");
+    EXPECT_EQ(outcome_of(LOADGAME), "stopped: Access denied");
+}
+
+}  // namespace
