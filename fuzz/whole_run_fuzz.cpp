@@ -23,8 +23,10 @@
 // The table screen's hand rows, drawn once by every settlement and never
 // otherwise. The fuzz build links the game with --wrap on this routine, so
 // every call comes here first and is counted.
-#define REAL_PRINT_CARDS __real__Z11PRINT_CARDSNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES4_
-#define WRAP_PRINT_CARDS __wrap__Z11PRINT_CARDSNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES4_
+#define REAL_PRINT_CARDS \
+    __real__Z11PRINT_CARDSNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES4_
+#define WRAP_PRINT_CARDS \
+    __wrap__Z11PRINT_CARDSNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES4_
 extern "C" void REAL_PRINT_CARDS(Text player, Text computer);
 
 namespace {
@@ -62,9 +64,9 @@ std::string encode(const std::vector<int>& values, std::size_t bytes) {
 }
 
 int16_t value_at(const std::string& bytes, int i) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                                      static_cast<unsigned char>(bytes[2 * i + 1])
-                                                          << 8));
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                              static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
 }
 
 std::string root_dir;  // made once per process; holds the run folder and the report
@@ -83,9 +85,9 @@ void remove_tree(const std::string& path);
     remove_tree(root_dir);
     __builtin_trap();
 }
-#define CHECK(cond, what)                         \
-    do {                                          \
-        if (!(cond)) broken(what, __LINE__);      \
+#define CHECK(cond, what)                    \
+    do {                                     \
+        if (!(cond)) broken(what, __LINE__); \
     } while (0)
 
 std::string read_file(const std::string& path) {
@@ -162,11 +164,14 @@ struct Watch {
 };
 Watch watch;
 
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 
 Phase phase_of(const std::vector<std::string>& rows) {
     // A typed name echoes over rows 1 to 4 at most; row 13 tells the table screen.
-    bool table = starts_with(rows[12], "computer: ") && rows[0].compare(49, 17, "x: EXIT TO SYSTEM") == 0;
+    bool table =
+        starts_with(rows[12], "computer: ") && rows[0].compare(49, 17, "x: EXIT TO SYSTEM") == 0;
     if (table && rows[1].compare(49, 14, "8: ADD THE BET") == 0) return Phase::bet;
     if (table && rows[1].compare(49, 12, "4: CALL CARD") == 0) return Phase::hand;
     return Phase::other;
@@ -186,9 +191,11 @@ void check_files() {
     for (const auto& name : names) {
         if (watch.hand_begun && name == watch.saved_name) {
             struct stat info {};
-            CHECK(stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode), "account file not a file");
+            CHECK(stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode),
+                  "account file not a file");
             CHECK(info.st_size == 8, "account file not exactly 8 bytes");
-            CHECK(read_file(name) == watch.saved, "account file does not hold the last hand's start");
+            CHECK(read_file(name) == watch.saved,
+                  "account file does not hold the last hand's start");
             continue;
         }
         const Fixture* fixture = fixture_named(name);
@@ -204,10 +211,13 @@ void check_files() {
     CHECK(names.size() == FIXTURES.size() + (saved_is_new ? 1 : 0), "a file is missing");
 }
 
-bool is_stake(int v) { return v >= 10 && v <= 50 && v % 10 == 0; }
+bool is_stake(int v) {
+    return v >= 10 && v <= 50 && v % 10 == 0;
+}
 
 void check_betting(const std::vector<std::string>& rows) {
-    CHECK(TOTAL_PLAYER + BET_PLAYER == watch.ref_player, "player's money plus stake changed while betting");
+    CHECK(TOTAL_PLAYER + BET_PLAYER == watch.ref_player,
+          "player's money plus stake changed while betting");
     CHECK(BET_PLAYER == 0 || is_stake(BET_PLAYER), "player's stake outside 0..50 in tens");
     CHECK(TOTAL_COMPUTER + BET_COMPUTER == watch.ref_computer,
           "computer's money plus stake changed while betting");
@@ -217,9 +227,11 @@ void check_betting(const std::vector<std::string>& rows) {
     } else if (held >= 10) {
         CHECK(is_stake(BET_COMPUTER) && BET_COMPUTER <= held, "computer staked more than it held");
     } else {
-        CHECK(BET_COMPUTER == (held > 0 ? held : 0), "computer's stake below 10 is not all it holds");
+        CHECK(BET_COMPUTER == (held > 0 ? held : 0),
+              "computer's stake below 10 is not all it holds");
     }
-    std::string line = "computer: " + std::to_string(TOTAL_COMPUTER) + " BET: " + std::to_string(BET_COMPUTER);
+    std::string line =
+        "computer: " + std::to_string(TOTAL_COMPUTER) + " BET: " + std::to_string(BET_COMPUTER);
     line.resize(SCREEN_COLUMNS, ' ');
     CHECK(rows[12] == line, "the betting screen does not show the computer's money and stake");
 }
@@ -234,14 +246,15 @@ struct HandRow {
 
 HandRow parse_hand(const std::string& row) {
     static const std::map<std::string, int> value = {
-        {"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}, {"7", 7},
+        {"1", 1}, {"2", 2}, {"3", 3},  {"4", 4},  {"5", 5},  {"6", 6}, {"7", 7},
         {"8", 8}, {"9", 9}, {"J", 10}, {"Q", 10}, {"K", 10}, {"A", 11}};
     HandRow hand;
     std::string words = row.substr(0, 78);
     std::size_t at = 0;
     while ((at = words.find_first_not_of(' ', at)) != std::string::npos) {
         std::size_t end = words.find(' ', at);
-        std::string word = words.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string word =
+            words.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end;
         auto card = value.find(word);
         if (card != value.end()) {
@@ -249,7 +262,8 @@ HandRow parse_hand(const std::string& row) {
             hand.cards_value += card->second;
             ++hand.cards;
         } else {
-            CHECK(word == "END" || word == "BUST" || word == "WIN" || word == "FAIL" || word == "DEUCE",
+            CHECK(word == "END" || word == "BUST" || word == "WIN" || word == "FAIL" ||
+                      word == "DEUCE",
                   "a hand row holds something that is neither a card nor a mark");
             hand.marks.push_back(word);
         }
@@ -276,13 +290,16 @@ void check_hand(const std::vector<std::string>& rows) {
     HandRow player = parse_hand(rows[6]);
     HandRow computer = parse_hand(rows[18]);
     bool closing = starts_with(rows[24], "Press any key to continue...");
-    CHECK(settlements == (closing ? 1 : 0), "a hand settled other than exactly once before its end");
+    CHECK(settlements == (closing ? 1 : 0),
+          "a hand settled other than exactly once before its end");
     CHECK(!watch.hand_closed, "a key read in a hand after its end");
     int gained_player = TOTAL_PLAYER - watch.start_player;
     int gained_computer = TOTAL_COMPUTER - watch.start_computer;
     if (!closing) {
-        CHECK(gained_player == 0 && gained_computer == 0, "money moved in a hand before its settlement");
-        CHECK(player.marks.size() <= 1 && computer.marks.size() <= 1, "a result mark before the settlement");
+        CHECK(gained_player == 0 && gained_computer == 0,
+              "money moved in a hand before its settlement");
+        CHECK(player.marks.size() <= 1 && computer.marks.size() <= 1,
+              "a result mark before the settlement");
         CHECK(player.sum <= 21 && computer.sum <= 21, "a bust did not end the hand");
     } else {
         const std::string& result = player.marks.back();
@@ -291,7 +308,9 @@ void check_hand(const std::vector<std::string>& rows) {
               "BUST does not match the sums");
         if (!player_bust && !computer_bust) {
             CHECK(has(player, "END") && has(computer, "END"), "settled with a side still drawing");
-            const char* due = player.sum > computer.sum ? "WIN" : player.sum < computer.sum ? "FAIL" : "DEUCE";
+            const char* due = player.sum > computer.sum   ? "WIN"
+                              : player.sum < computer.sum ? "FAIL"
+                                                          : "DEUCE";
             CHECK(result == due, "the wrong side won");
         } else {
             CHECK(result == (player_bust ? "FAIL" : "WIN"), "the wrong side won a bust");
@@ -303,8 +322,10 @@ void check_hand(const std::vector<std::string>& rows) {
             CHECK(computer.marks.back() == "WIN", "the computer's row does not show WIN");
             CHECK(gained_player == 0 && gained_computer == 2 * BET_COMPUTER, "a loss paid wrongly");
         } else {
-            CHECK(result == "DEUCE" && computer.marks.back() == "DEUCE", "no result on a closed hand");
-            CHECK(gained_player == BET_PLAYER && gained_computer == BET_COMPUTER, "a draw paid wrongly");
+            CHECK(result == "DEUCE" && computer.marks.back() == "DEUCE",
+                  "no result on a closed hand");
+            CHECK(gained_player == BET_PLAYER && gained_computer == BET_COMPUTER,
+                  "a draw paid wrongly");
         }
         watch.hand_closed = true;
     }
@@ -335,7 +356,8 @@ void begin_pass() {
 void begin_hand() {
     // No card can be a bust before the first key of a hand: nothing is settled yet.
     const int16_t now[4] = {TOTAL_PLAYER, TOTAL_COMPUTER, BET_PLAYER, BET_COMPUTER};
-    CHECK(std::memcmp(now, watch.bet_state, sizeof now) == 0, "the state changed between the bet and the hand");
+    CHECK(std::memcmp(now, watch.bet_state, sizeof now) == 0,
+          "the state changed between the bet and the hand");
     CHECK(BET_PLAYER >= 10, "a hand began with no stake");
     watch.saved = encode({now[0], now[1], now[2], now[3]}, 8);
     watch.saved_name = SAVE_NAME;
@@ -369,7 +391,8 @@ void before_key() {
             CHECK(watch.last == Phase::other, "a key read off the table after a match began");
             if (starts_with(rows[0], "Input account: (length<=8)(account <> x)")) {
                 watch.prompt = Watch::new_account;
-            } else if (starts_with(rows[0], "Input account: ") && starts_with(rows[1], "IF account=x then EXIT")) {
+            } else if (starts_with(rows[0], "Input account: ") &&
+                       starts_with(rows[1], "IF account=x then EXIT")) {
                 watch.prompt = Watch::load_account;
             }
             break;
@@ -420,7 +443,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    std::size_t key_bytes = size >= 2 ? std::min<std::size_t>(data[0] | (data[1] << 8), size - 2) : 0;
+    std::size_t key_bytes =
+        size >= 2 ? std::min<std::size_t>(data[0] | (data[1] << 8), size - 2) : 0;
     const uint8_t* key_data = data + std::min<std::size_t>(size, 2);
     std::vector<int> keys;
     for (std::size_t i = 0; i < key_bytes; ++i) {
@@ -467,7 +491,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (status == STOP_STATUS) {
         std::string text = read_file(report_path);
         std::size_t first = text.find('\n');
-        CHECK(starts_with(text, "An unhandled exception occurred at 0x") && first != std::string::npos,
+        CHECK(starts_with(text, "An unhandled exception occurred at 0x") &&
+                  first != std::string::npos,
               "the run-time stop printed no report");
         message = text.substr(first + 1, text.find('\n', first + 1) - first - 1);
     }
@@ -479,9 +504,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     CHECK(status == 0 || status == STOP_STATUS, "an exit status other than 0 or 217");
     if (status == STOP_STATUS) {
         if (message == "Read past end of file") {
-            CHECK(keys_left() == 0 || join(ACCOUNT, ".dat") == "s.dat", "read past the end of what?");
+            CHECK(keys_left() == 0 || join(ACCOUNT, ".dat") == "s.dat",
+                  "read past the end of what?");
         } else if (message == "Range check error") {
-            CHECK(TOTAL_PLAYER > 32767 - 100 || TOTAL_COMPUTER > 32767 - 100, "a range error far from the range's end");
+            CHECK(TOTAL_PLAYER > 32767 - 100 || TOTAL_COMPUTER > 32767 - 100,
+                  "a range error far from the range's end");
         } else if (message == "Access denied") {
             CHECK(SAVE_NAME == "d.dat", "access denied in a working directory of our own");
         } else {

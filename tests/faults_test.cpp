@@ -4,6 +4,7 @@
 // run-time stop naming the failure, the old account file as it was, no
 // temporary file left (or, where the design says so, the run going on).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "accounts/account.h"
 #include "screen/console.h"
@@ -30,14 +29,22 @@ enum class Call { stat, open, write, fchmod, fsync, close, rename, read };
 
 const char* call_name(Call c) {
     switch (c) {
-        case Call::stat: return "stat";
-        case Call::open: return "open";
-        case Call::write: return "write";
-        case Call::fchmod: return "fchmod";
-        case Call::fsync: return "fsync";
-        case Call::close: return "close";
-        case Call::rename: return "rename";
-        case Call::read: return "read";
+        case Call::stat:
+            return "stat";
+        case Call::open:
+            return "open";
+        case Call::write:
+            return "write";
+        case Call::fchmod:
+            return "fchmod";
+        case Call::fsync:
+            return "fsync";
+        case Call::close:
+            return "close";
+        case Call::rename:
+            return "rename";
+        case Call::read:
+            return "read";
     }
     return "?";
 }
@@ -122,14 +129,17 @@ int fail_with(int err) {
 
 // A transfer that strikes takes this much: part of an 8-byte write, half of
 // a 2-byte read.
-std::size_t part(std::size_t size, bool later) { return later ? 0 : (size > 2 ? 3 : 1); }
+std::size_t part(std::size_t size, bool later) {
+    return later ? 0 : (size > 2 ? 3 : 1);
+}
 
 void install_faults() {
     ACCOUNT_FILE_CALLS.stat = [](const char* path, struct stat* info) {
         return strikes(Call::stat) ? fail_with(fault.err) : SYSTEM_FILE_CALLS.stat(path, info);
     };
     ACCOUNT_FILE_CALLS.open = [](const char* path, int flags, mode_t mode) {
-        return strikes(Call::open) ? fail_with(fault.err) : SYSTEM_FILE_CALLS.open(path, flags, mode);
+        return strikes(Call::open) ? fail_with(fault.err)
+                                   : SYSTEM_FILE_CALLS.open(path, flags, mode);
     };
     ACCOUNT_FILE_CALLS.fchmod = [](int fd, mode_t mode) {
         return strikes(Call::fchmod) ? fail_with(fault.err) : SYSTEM_FILE_CALLS.fchmod(fd, mode);
@@ -178,7 +188,7 @@ const std::string OLD_BYTES = le16({700, 1300, 20, 40});
 constexpr mode_t OLD_MODE = 0640;
 
 class FileFaults : public testing::TestWithParam<Case> {
-protected:
+  protected:
     void SetUp() override {
         home_ = fs::current_path();
         char pattern[] = "/tmp/torvane-faults.XXXXXX";
@@ -234,7 +244,8 @@ TEST_P(FileFaults, StopNamesTheFailureAndTheAccountFileSurvives) {
         EXPECT_EQ(file_bytes(dir_ / "acct.dat"), le16({990, 990, 10, 10}));
         mode_t mask = umask(0);
         umask(mask);
-        auto mode = static_cast<mode_t>(fs::status(dir_ / "acct.dat").permissions() & fs::perms::all);
+        auto mode =
+            static_cast<mode_t>(fs::status(dir_ / "acct.dat").permissions() & fs::perms::all);
         EXPECT_EQ(mode, fault.call == Call::stat ? (0666 & ~mask) : OLD_MODE);
         EXPECT_EQ(rows[6].substr(0, 2), " 1") << "the hand did not begin";
     } else if (fault.call == Call::stat) {
@@ -254,17 +265,26 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
     const Case& c = info.param;
     std::string name = std::string(c.load ? "load_" : "save_") + call_name(c.call) + "_";
     switch (c.kind) {
-        case Kind::cut: return name + "short";
-        case Kind::partial: return name + "in_pieces";
-        case Kind::error: break;
+        case Kind::cut:
+            return name + "short";
+        case Kind::partial:
+            return name + "in_pieces";
+        case Kind::error:
+            break;
     }
     switch (c.err) {
-        case ENOENT: return name + "ENOENT";
-        case EACCES: return name + "EACCES";
-        case EPERM: return name + "EPERM";
-        case ENOSPC: return name + "ENOSPC";
-        case EIO: return name + "EIO";
-        default: return name + std::to_string(c.err);
+        case ENOENT:
+            return name + "ENOENT";
+        case EACCES:
+            return name + "EACCES";
+        case EPERM:
+            return name + "EPERM";
+        case ENOSPC:
+            return name + "ENOSPC";
+        case EIO:
+            return name + "EIO";
+        default:
+            return name + std::to_string(c.err);
     }
 }
 

@@ -1,8 +1,8 @@
 // Regressions found by the reliability work (fuzzing, fault injection) that
 // have no better home among the other tests.
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "screen/console.h"
 
@@ -11,7 +11,8 @@
 // too, or a hand closed by the second code of such a key goes unchecked.
 TEST(TestHook, BeforeReadRunsForBothCodesOfAKeyWithoutACharacter) {
     std::vector<int> seen;
-    start_test_console({extended(80), 'a'}, {}, [&] { seen.push_back(static_cast<int>(keys_left())); });
+    start_test_console({extended(80), 'a'}, {},
+                       [&] { seen.push_back(static_cast<int>(keys_left())); });
     EXPECT_EQ(read_key(), '\0');
     EXPECT_EQ(read_key(), 80);
     EXPECT_EQ(read_key(), 'a');

@@ -167,7 +167,7 @@ def kill_save(args):
     seconds = time.monotonic() - started
     print(f"kill-save (--seed {seed}): {kills} kills, {ended_early} runs ended before their kill, {loads} loads, "
           f"{kills + ended_early} files checked, {changed} changed since the kill before, "
-          f"{temps_left} temporary files left by a kill, {len(failures)} failures, {seconds:.1f} s")
+          f"{temps_left} checks found a temporary file left by a kill inside a save, {len(failures)} failures, {seconds:.1f} s")
     for f in failures[:20]:
         print("FAIL:", f)
     if changed < (kills + ended_early) // 2:

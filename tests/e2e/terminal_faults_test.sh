@@ -28,8 +28,8 @@ finish_game() {
     rm -f "$WORK/t.dat"
 }
 
-# A new account "t" with a stake of 10, in its first hand.
-into_hand() {
+# The new account prompt with the name "t" typed, not yet entered.
+at_prompt() {
     start_game
     wait_for "Press any key to continue..."
     keys k
@@ -37,6 +37,11 @@ into_hand() {
     keys 1
     wait_for "Input account:"
     type_text t
+}
+
+# A new account "t" with a stake of 10, in its first hand.
+into_hand() {
+    at_prompt
     keys Enter
     wait_for "8: ADD THE BET"
     keys 8 4
@@ -80,13 +85,7 @@ expect_terminal_restored
 finish_game
 
 # Ctrl-C: status 130, the terminal restored; at the prompt nothing is saved.
-start_game
-wait_for "Press any key to continue..."
-keys k
-wait_for "1: NEW GAME"
-keys 1
-wait_for "Input account:"
-type_text t
+at_prompt
 t0=$(now_ms); keys C-c
 time_to_end "$GAME_PID" "$t0" "Ctrl-C at the account prompt"
 expect_eq "$(wait_exit)" "130" "exit status after Ctrl-C at the account prompt"
