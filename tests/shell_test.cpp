@@ -75,7 +75,8 @@ TEST(TitleScreen, AnyKeyLeavesIt) {
 TEST(MainMenu, UnlistedKeysChangeNothing) {
     ProgramRun r = run({'a', 'X', 'q', '3', '8', 0, 13, extended(72), 'x'});
     EXPECT_EQ(r.status, 0);
-    ASSERT_EQ(r.reads.size(), 9u);
+    // Nine keys, one of them two codes: ten reads.
+    ASSERT_EQ(r.reads.size(), 10u);
     for (std::size_t i = 1; i < r.reads.size(); ++i) {
         EXPECT_EQ(r.reads[i].rows, MENU) << "read " << i;
         EXPECT_EQ(std::make_pair(r.reads[i].column, r.reads[i].row), std::make_pair(1, 4));
@@ -86,21 +87,22 @@ TEST(MainMenu, TwoCodeKeysActOnTheirSecondCode) {
     // Alt+1 leaves the title with its first code; its second, "x", ends at the menu.
     ProgramRun alt1 = run({extended(120)});
     EXPECT_EQ(alt1.status, 0);
-    EXPECT_EQ(alt1.reads.size(), 1u) << "the second code is read without a new key";
+    EXPECT_EQ(alt1.reads.size(), 2u) << "the title reads the first code, the menu the second";
+    EXPECT_EQ(keys_left(), 0u);
 
     // Alt+N at the menu acts as "1": the new account prompt comes.
     // The name "x" is refused and the prompt comes again; then the keys run out.
     ProgramRun altn = run({'a', extended(49), 'x', '\r'});
     EXPECT_EQ(altn.status, 217);
-    ASSERT_EQ(altn.reads.size(), 5u);
-    EXPECT_EQ(altn.reads[3].rows[0], padded("Input account: (length<=8)(account <> x)x"));
-    EXPECT_EQ(altn.reads[4].rows[0], padded("Input account: (length<=8)(account <> x)"));
+    ASSERT_EQ(altn.reads.size(), 6u);
+    EXPECT_EQ(altn.reads[4].rows[0], padded("Input account: (length<=8)(account <> x)x"));
+    EXPECT_EQ(altn.reads[5].rows[0], padded("Input account: (length<=8)(account <> x)"));
     // Alt+M at the menu acts as "2": the load prompt comes, and "x" there ends.
     ProgramRun altm = run({'a', extended(50), 'x', '\r'});
     EXPECT_EQ(altm.status, 0);
-    ASSERT_EQ(altm.reads.size(), 4u);
-    EXPECT_EQ(altm.reads[2].rows[0], padded("Input account: "));
-    EXPECT_EQ(altm.reads[2].rows[1], padded("IF account=x then EXIT"));
+    ASSERT_EQ(altm.reads.size(), 5u);
+    EXPECT_EQ(altm.reads[3].rows[0], padded("Input account: "));
+    EXPECT_EQ(altm.reads[3].rows[1], padded("IF account=x then EXIT"));
 }
 
 TEST(ProgramEnd, EndOfInputIsTheRunTimeStop) {

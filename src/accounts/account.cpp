@@ -24,11 +24,14 @@ constexpr std::size_t FILE_BYTES = 8;
 bool leaves_directory(const Text& name) { return name.find('/') != Text::npos; }
 
 // The mode a plain create of the account file would give: an existing file
-// keeps its own, a new one gets 0666 less the umask.
+// keeps its own, a new one gets 0666 less the umask. A lookup that fails for
+// any reason but a missing file is a failed file operation like any other.
 mode_t plain_create_mode(const Text& name) {
     struct stat info {};
-    if (ACCOUNT_FILE_CALLS.stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        return info.st_mode & 07777;
+    if (ACCOUNT_FILE_CALLS.stat(name.c_str(), &info) == 0) {
+        if (S_ISREG(info.st_mode)) return info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        io_error(errno);
     }
     mode_t mask = umask(0);
     umask(mask);

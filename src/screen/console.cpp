@@ -15,6 +15,9 @@ std::unique_ptr<ConsoleBackend> backend;
 int pending_code = -1;
 std::mt19937 generator;
 std::function<int(int)> draw_source;
+// The test hook's callback, run before every key read (the second code of a
+// key without a character included); empty on a terminal.
+std::function<void()> before_read_hook;
 
 void blank_model() {
     for (auto& row : model.cells) row.fill(' ');
@@ -65,10 +68,9 @@ int next_event() { return current().next_key(); }
 
 class TestBackend : public ConsoleBackend {
 public:
-    TestBackend(std::vector<int> keys, std::function<void()> before_read)
-        : keys_(std::move(keys)), before_read_(std::move(before_read)) {}
+    explicit TestBackend(std::vector<int> keys) : keys_(std::move(keys)) {}
     int next_key() override {
-        if (before_read_) before_read_();
+        if (before_read_hook) before_read_hook();
         if (next_ >= keys_.size()) run_error(ERR_READ_PAST_END);
         return keys_[next_++];
     }
@@ -78,7 +80,6 @@ public:
     std::vector<int> keys_;
     std::size_t next_ = 0;
     std::vector<int> pauses_;
-    std::function<void()> before_read_;
 };
 
 TestBackend& test_backend() {
@@ -95,6 +96,7 @@ void start_console(std::unique_ptr<ConsoleBackend> b) {
     blank_model();
     pending_code = -1;
     draw_source = nullptr;
+    before_read_hook = nullptr;
 }
 
 void end_console() {
@@ -123,6 +125,7 @@ void write_line_end() { next_row(); }
 
 char read_key() {
     if (pending_code >= 0) {
+        if (before_read_hook) before_read_hook();
         char code = static_cast<char>(pending_code);
         pending_code = -1;
         return code;
@@ -179,8 +182,9 @@ void end_program() { throw ProgramEnd{0}; }
 
 void start_test_console(std::vector<int> keys, std::function<int(int)> draw,
                         std::function<void()> before_read) {
-    start_console(std::make_unique<TestBackend>(std::move(keys), std::move(before_read)));
+    start_console(std::make_unique<TestBackend>(std::move(keys)));
     draw_source = std::move(draw);
+    before_read_hook = std::move(before_read);
     generator.seed(1);
 }
 

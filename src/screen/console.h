@@ -78,7 +78,8 @@ int random_int(int n);
 
 // Runs the console without a terminal: keys come from `keys` (running out is
 // an end of input), random draws from `draw` (given the bound n), pauses are
-// recorded instead of slept. `before_read`, if set, runs before every key read.
+// recorded instead of slept. `before_read`, if set, runs before every key read,
+// the second code of a key without a character included.
 void start_test_console(std::vector<int> keys, std::function<int(int)> draw = {},
                         std::function<void()> before_read = {});
 // Draws taken in order from a list; each must lie below its bound, and

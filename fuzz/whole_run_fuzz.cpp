@@ -1,0 +1,521 @@
+// Fuzz target: one input is one whole run of the program, from the title to
+// its end, on the test console. The input's first two bytes (little-endian)
+// give how many key bytes follow; the rest are the random draws. At every key
+// read the game's invariants are checked against the screen, the game state
+// and the files of the run's working directory; a broken one traps.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "screen/console.h"
+#include "shell/menu.h"
+#include "shell/state.h"
+
+// The table screen's hand rows, drawn once by every settlement and never
+// otherwise. The fuzz build links the game with --wrap on this routine, so
+// every call comes here first and is counted.
+#define REAL_PRINT_CARDS \
+    __real__Z11PRINT_CARDSNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES4_
+#define WRAP_PRINT_CARDS \
+    __wrap__Z11PRINT_CARDSNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES4_
+extern "C" void REAL_PRINT_CARDS(Text player, Text computer);
+
+namespace {
+
+int settlements = 0;
+
+// An account file the run's working directory holds before every run, so
+// that loading has something to find: ordinary, short, long, negative,
+// broke, at the top of the range, and a directory under an account's name.
+struct Fixture {
+    const char* name;
+    std::vector<int> values;  // 16-bit values, written little-endian
+    std::size_t bytes;        // how many bytes of them the file holds
+    bool directory;
+};
+const std::vector<Fixture> FIXTURES = {
+    {"a.dat", {500, 700, 20, 30}, 8, false},
+    {"s.dat", {990, 970, 10}, 5, false},
+    {"l.dat", {1000, 40, 0, 0, 7, 7}, 12, false},
+    {"n.dat", {-30, 5, -7, 99}, 8, false},
+    {"z.dat", {20, 0, 0, 0}, 8, false},
+    {"m.dat", {32760, 32767, 0, 0}, 8, false},
+    {"d.dat", {}, 0, true},
+};
+
+std::string encode(const std::vector<int>& values, std::size_t bytes) {
+    std::string s;
+    for (int v : values) {
+        auto u = static_cast<uint16_t>(v);
+        s.push_back(static_cast<char>(u & 0xFF));
+        s.push_back(static_cast<char>(u >> 8));
+    }
+    s.resize(bytes);
+    return s;
+}
+
+int16_t value_at(const std::string& bytes, int i) {
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                              static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+}
+
+std::string root_dir;  // made once per process; holds the run folder and the report
+std::string run_dir;   // the working directory of every run, emptied between runs
+int home_dir = -1;     // where the process started; every run goes back there
+
+void remove_tree(const std::string& path);
+
+[[noreturn]] void broken(const char* what, int line) {
+    std::fprintf(stderr, "\ninvariant broken (whole_run_fuzz.cpp:%d): %s\n", line, what);
+    std::fprintf(stderr, "state: player %d+%d computer %d+%d account '%s' file '%s'\n",
+                 TOTAL_PLAYER, BET_PLAYER, TOTAL_COMPUTER, BET_COMPUTER, ACCOUNT.c_str(),
+                 SAVE_NAME.c_str());
+    for (const auto& row : screen_rows()) std::fprintf(stderr, "|%s|\n", row.c_str());
+    if (home_dir >= 0 && fchdir(home_dir) != 0) std::abort();
+    remove_tree(root_dir);
+    __builtin_trap();
+}
+#define CHECK(cond, what)                    \
+    do {                                     \
+        if (!(cond)) broken(what, __LINE__); \
+    } while (0)
+
+std::string read_file(const std::string& path) {
+    std::string s;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return s;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) s.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return s;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+    close(fd);
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return names;
+    while (dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+            names.emplace_back(e->d_name);
+        }
+    }
+    closedir(d);
+    return names;
+}
+
+void remove_tree(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return;
+    if (S_ISDIR(info.st_mode)) {
+        for (const auto& name : entries(path)) remove_tree(path + "/" + name);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+void lay_out_run_dir() {
+    for (const auto& name : entries(run_dir)) remove_tree(run_dir + "/" + name);
+    for (const auto& f : FIXTURES) {
+        if (f.directory) {
+            mkdir(f.name, 0755);
+        } else {
+            write_file(f.name, encode(f.values, f.bytes));
+        }
+    }
+}
+
+enum class Phase { other, bet, hand };
+
+// What the run has shown so far, as the checks at each key read need it.
+struct Watch {
+    Phase last = Phase::other;
+    enum { none, new_account, load_account } prompt = none;
+    int ref_player = 0, ref_computer = 0;  // money each side held when the pass began
+    int16_t bet_state[4] = {};             // the game state at the last betting key
+    bool hand_begun = false;               // some hand has begun: the file must hold `saved`
+    std::string saved;                     // the state from the start of the last hand begun
+    std::string saved_name;
+    int start_player = 0, start_computer = 0;  // money at the start of the current hand
+    int end_player = 0, end_computer = 0;      // money at the last key of the current hand
+    bool hand_closed = false;                  // "Press any key to continue..." was shown
+    long draws_since_key = 0;
+    int hands = 0;
+};
+Watch watch;
+
+bool starts_with(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+Phase phase_of(const std::vector<std::string>& rows) {
+    // A typed name echoes over rows 1 to 4 at most; row 13 tells the table screen.
+    bool table =
+        starts_with(rows[12], "computer: ") && rows[0].compare(49, 17, "x: EXIT TO SYSTEM") == 0;
+    if (table && rows[1].compare(49, 14, "8: ADD THE BET") == 0) return Phase::bet;
+    if (table && rows[1].compare(49, 12, "4: CALL CARD") == 0) return Phase::hand;
+    return Phase::other;
+}
+
+const Fixture* fixture_named(const std::string& name) {
+    for (const auto& f : FIXTURES) {
+        if (name == f.name) return &f;
+    }
+    return nullptr;
+}
+
+// The account file holds the state from the start of the last hand begun;
+// every other file is as it was laid out; nothing else is there.
+void check_files() {
+    const std::vector<std::string> names = entries(run_dir);
+    for (const auto& name : names) {
+        if (watch.hand_begun && name == watch.saved_name) {
+            struct stat info {};
+            CHECK(stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode),
+                  "account file not a file");
+            CHECK(info.st_size == 8, "account file not exactly 8 bytes");
+            CHECK(read_file(name) == watch.saved,
+                  "account file does not hold the last hand's start");
+            continue;
+        }
+        const Fixture* fixture = fixture_named(name);
+        CHECK(fixture != nullptr, "a file appeared that the game should not have left");
+        struct stat info {};
+        CHECK(lstat(name.c_str(), &info) == 0, "fixture vanished");
+        CHECK(S_ISDIR(info.st_mode) == fixture->directory, "fixture changed its type");
+        if (!fixture->directory) {
+            CHECK(read_file(name) == encode(fixture->values, fixture->bytes), "fixture changed");
+        }
+    }
+    bool saved_is_new = watch.hand_begun && fixture_named(watch.saved_name) == nullptr;
+    CHECK(names.size() == FIXTURES.size() + (saved_is_new ? 1 : 0), "a file is missing");
+}
+
+bool is_stake(int v) {
+    return v >= 10 && v <= 50 && v % 10 == 0;
+}
+
+void check_betting(const std::vector<std::string>& rows) {
+    CHECK(TOTAL_PLAYER + BET_PLAYER == watch.ref_player,
+          "player's money plus stake changed while betting");
+    CHECK(BET_PLAYER == 0 || is_stake(BET_PLAYER), "player's stake outside 0..50 in tens");
+    CHECK(TOTAL_COMPUTER + BET_COMPUTER == watch.ref_computer,
+          "computer's money plus stake changed while betting");
+    int held = watch.ref_computer;
+    if (held >= 50) {
+        CHECK(is_stake(BET_COMPUTER), "computer's stake not 10..50 in tens");
+    } else if (held >= 10) {
+        CHECK(is_stake(BET_COMPUTER) && BET_COMPUTER <= held, "computer staked more than it held");
+    } else {
+        CHECK(BET_COMPUTER == (held > 0 ? held : 0),
+              "computer's stake below 10 is not all it holds");
+    }
+    std::string line =
+        "computer: " + std::to_string(TOTAL_COMPUTER) + " BET: " + std::to_string(BET_COMPUTER);
+    line.resize(SCREEN_COLUMNS, ' ');
+    CHECK(rows[12] == line, "the betting screen does not show the computer's money and stake");
+}
+
+// One hand row: the cards, then the marks, then the sum at column 79.
+struct HandRow {
+    int cards_value = 0;
+    int cards = 0;
+    std::vector<std::string> marks;
+    int sum = 0;
+};
+
+HandRow parse_hand(const std::string& row) {
+    static const std::map<std::string, int> value = {
+        {"1", 1}, {"2", 2}, {"3", 3},  {"4", 4},  {"5", 5},  {"6", 6}, {"7", 7},
+        {"8", 8}, {"9", 9}, {"J", 10}, {"Q", 10}, {"K", 10}, {"A", 11}};
+    HandRow hand;
+    std::string words = row.substr(0, 78);
+    std::size_t at = 0;
+    while ((at = words.find_first_not_of(' ', at)) != std::string::npos) {
+        std::size_t end = words.find(' ', at);
+        std::string word =
+            words.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end;
+        auto card = value.find(word);
+        if (card != value.end()) {
+            CHECK(hand.marks.empty(), "a card after a mark on a hand row");
+            hand.cards_value += card->second;
+            ++hand.cards;
+        } else {
+            CHECK(word == "END" || word == "BUST" || word == "WIN" || word == "FAIL" ||
+                      word == "DEUCE",
+                  "a hand row holds something that is neither a card nor a mark");
+            hand.marks.push_back(word);
+        }
+        if (end == std::string::npos) break;
+    }
+    std::string digits = row.substr(78);
+    CHECK(digits[0] != ' ', "no sum at column 79");
+    if (digits[1] == ' ') digits.resize(1);
+    for (char c : digits) CHECK(c >= '0' && c <= '9', "the sum is not a number");
+    hand.sum = std::stoi(digits);
+    CHECK(hand.cards > 0, "a hand row without cards");
+    CHECK(hand.sum == hand.cards_value, "the sum on the screen is not the value of the cards");
+    return hand;
+}
+
+bool has(const HandRow& hand, const char* mark) {
+    for (const auto& m : hand.marks) {
+        if (m == mark) return true;
+    }
+    return false;
+}
+
+void check_hand(const std::vector<std::string>& rows) {
+    HandRow player = parse_hand(rows[6]);
+    HandRow computer = parse_hand(rows[18]);
+    bool closing = starts_with(rows[24], "Press any key to continue...");
+    CHECK(settlements == (closing ? 1 : 0),
+          "a hand settled other than exactly once before its end");
+    CHECK(!watch.hand_closed, "a key read in a hand after its end");
+    int gained_player = TOTAL_PLAYER - watch.start_player;
+    int gained_computer = TOTAL_COMPUTER - watch.start_computer;
+    if (!closing) {
+        CHECK(gained_player == 0 && gained_computer == 0,
+              "money moved in a hand before its settlement");
+        CHECK(player.marks.size() <= 1 && computer.marks.size() <= 1,
+              "a result mark before the settlement");
+        CHECK(player.sum <= 21 && computer.sum <= 21, "a bust did not end the hand");
+    } else {
+        const std::string& result = player.marks.back();
+        bool player_bust = player.sum > 21, computer_bust = computer.sum > 21;
+        CHECK(has(player, "BUST") == player_bust && has(computer, "BUST") == computer_bust,
+              "BUST does not match the sums");
+        if (!player_bust && !computer_bust) {
+            CHECK(has(player, "END") && has(computer, "END"), "settled with a side still drawing");
+            const char* due = player.sum > computer.sum   ? "WIN"
+                              : player.sum < computer.sum ? "FAIL"
+                                                          : "DEUCE";
+            CHECK(result == due, "the wrong side won");
+        } else {
+            CHECK(result == (player_bust ? "FAIL" : "WIN"), "the wrong side won a bust");
+        }
+        if (result == "WIN") {
+            CHECK(computer.marks.back() == "FAIL", "the computer's row does not show FAIL");
+            CHECK(gained_player == 2 * BET_PLAYER && gained_computer == 0, "a win paid wrongly");
+        } else if (result == "FAIL") {
+            CHECK(computer.marks.back() == "WIN", "the computer's row does not show WIN");
+            CHECK(gained_player == 0 && gained_computer == 2 * BET_COMPUTER, "a loss paid wrongly");
+        } else {
+            CHECK(result == "DEUCE" && computer.marks.back() == "DEUCE",
+                  "no result on a closed hand");
+            CHECK(gained_player == BET_PLAYER && gained_computer == BET_COMPUTER,
+                  "a draw paid wrongly");
+        }
+        watch.hand_closed = true;
+    }
+    watch.end_player = TOTAL_PLAYER;
+    watch.end_computer = TOTAL_COMPUTER;
+}
+
+void begin_pass() {
+    if (watch.last == Phase::other) {
+        // The first pass of a match: the money of the account just opened.
+        if (watch.prompt == Watch::new_account) {
+            watch.ref_player = watch.ref_computer = 1000;
+        } else {
+            CHECK(watch.prompt == Watch::load_account, "a match began without an account prompt");
+            std::string bytes = read_file(SAVE_NAME);
+            CHECK(bytes.size() >= 8, "a match began from a file that cannot load");
+            watch.ref_player = value_at(bytes, 0);
+            watch.ref_computer = value_at(bytes, 1);
+        }
+    } else {
+        CHECK(watch.hand_closed, "a new pass began before the hand was over");
+        watch.ref_player = watch.end_player;
+        watch.ref_computer = watch.end_computer;
+    }
+    CHECK(BET_PLAYER == 0, "the player's stake did not start from 0");
+}
+
+void begin_hand() {
+    // No card can be a bust before the first key of a hand: nothing is settled yet.
+    const int16_t now[4] = {TOTAL_PLAYER, TOTAL_COMPUTER, BET_PLAYER, BET_COMPUTER};
+    CHECK(std::memcmp(now, watch.bet_state, sizeof now) == 0,
+          "the state changed between the bet and the hand");
+    CHECK(BET_PLAYER >= 10, "a hand began with no stake");
+    watch.saved = encode({now[0], now[1], now[2], now[3]}, 8);
+    watch.saved_name = SAVE_NAME;
+    watch.hand_begun = true;
+    ++watch.hands;
+    watch.start_player = TOTAL_PLAYER;
+    watch.start_computer = TOTAL_COMPUTER;
+    watch.hand_closed = false;
+    settlements = 0;
+}
+
+void before_key() {
+    watch.draws_since_key = 0;
+    const std::vector<std::string> rows = screen_rows();
+    const Phase now = phase_of(rows);
+    switch (now) {
+        case Phase::bet:
+            if (watch.last != Phase::bet) begin_pass();
+            check_betting(rows);
+            watch.bet_state[0] = TOTAL_PLAYER;
+            watch.bet_state[1] = TOTAL_COMPUTER;
+            watch.bet_state[2] = BET_PLAYER;
+            watch.bet_state[3] = BET_COMPUTER;
+            break;
+        case Phase::hand:
+            CHECK(watch.last != Phase::other, "a hand without betting");
+            if (watch.last == Phase::bet) begin_hand();
+            check_hand(rows);
+            break;
+        case Phase::other:
+            CHECK(watch.last == Phase::other, "a key read off the table after a match began");
+            if (starts_with(rows[0], "Input account: (length<=8)(account <> x)")) {
+                watch.prompt = Watch::new_account;
+            } else if (starts_with(rows[0], "Input account: ") &&
+                       starts_with(rows[1], "IF account=x then EXIT")) {
+                watch.prompt = Watch::load_account;
+            }
+            break;
+    }
+    // Only a hand saves; the title, menu and prompts are checked when the run ends.
+    if (now != Phase::other) check_files();
+    watch.last = now;
+}
+
+}  // namespace
+
+extern "C" void WRAP_PRINT_CARDS(Text player, Text computer) {
+    ++settlements;
+    REAL_PRINT_CARDS(std::move(player), std::move(computer));
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    const char* tmp = std::getenv("TMPDIR");
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp != nullptr ? tmp : "/tmp";
+    std::string pattern = std::string(base) + "/torvane-fuzz.XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    root_dir = buffer.data();
+    run_dir = root_dir + "/w";
+    mkdir(run_dir.c_str(), 0755);
+    std::atexit([] { remove_tree(root_dir); });
+    home_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    // Each run works in its own folder, so a crash inside one would leave its
+    // input there: unless told otherwise, crash inputs go where we started.
+    static std::vector<char*> args(*argv, *argv + *argc);
+    bool prefixed = false;
+    for (char* a : args) prefixed = prefixed || std::strncmp(a, "-artifact_prefix=", 17) == 0;
+    if (!prefixed) {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) == nullptr) std::abort();
+        static std::string flag = std::string("-artifact_prefix=") + cwd + "/";
+        args.insert(args.begin() + 1, flag.data());
+        args.push_back(nullptr);
+        *argc = static_cast<int>(args.size()) - 1;
+        *argv = args.data();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    std::size_t key_bytes =
+        size >= 2 ? std::min<std::size_t>(data[0] | (data[1] << 8), size - 2) : 0;
+    const uint8_t* key_data = data + std::min<std::size_t>(size, 2);
+    std::vector<int> keys;
+    for (std::size_t i = 0; i < key_bytes; ++i) {
+        // 0xE0 then a scan code is a key without a character; 0xE0 twice is the byte itself.
+        if (key_data[i] == 0xE0 && i + 1 < key_bytes) {
+            ++i;
+            keys.push_back(key_data[i] == 0xE0 ? 0xE0 : extended(key_data[i]));
+        } else {
+            keys.push_back(key_data[i]);
+        }
+    }
+    std::vector<uint8_t> draws(key_data + key_bytes, data + size);
+    std::size_t next_draw = 0;
+
+    if (chdir(run_dir.c_str()) != 0) std::abort();
+    lay_out_run_dir();
+    watch = Watch{};
+    settlements = 0;
+    // The report of the run-time stop goes to a file of its own, read back below.
+    const std::string report_path = root_dir + "/report";
+    int report = open(report_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::fflush(stdout);
+    dup2(report, 1);
+    close(report);
+
+    start_test_console(
+        keys,
+        [&](int n) {
+            // A run that deals on and on without reading a key would hang.
+            CHECK(++watch.draws_since_key <= 1000, "random draws go on without a key read");
+            return draws.empty() ? 0 : draws[next_draw++ % draws.size()] % n;
+        },
+        before_key);
+    int status = -1;
+    try {
+        status = RUN_PROGRAM();
+    } catch (...) {
+        CHECK(false, "the run ended by neither a planned end nor the run-time stop");
+    }
+    std::fflush(stdout);
+    check_files();
+    CHECK(entries(root_dir).size() == 2, "something was written outside the working directory");
+    std::string message;
+    if (status == STOP_STATUS) {
+        std::string text = read_file(report_path);
+        std::size_t first = text.find('\n');
+        CHECK(starts_with(text, "An unhandled exception occurred at 0x") &&
+                  first != std::string::npos,
+              "the run-time stop printed no report");
+        message = text.substr(first + 1, text.find('\n', first + 1) - first - 1);
+    }
+    // TORVANE_FUZZ_VERBOSE=1 tells how each run ended, to see what a seed reaches.
+    if (std::getenv("TORVANE_FUZZ_VERBOSE") != nullptr) {
+        std::fprintf(stderr, "run: %zu keys (%zu left), %d hands, status %d %s\n", keys.size(),
+                     keys_left(), watch.hands, status, message.c_str());
+    }
+    CHECK(status == 0 || status == STOP_STATUS, "an exit status other than 0 or 217");
+    if (status == STOP_STATUS) {
+        if (message == "Read past end of file") {
+            CHECK(keys_left() == 0 || join(ACCOUNT, ".dat") == "s.dat",
+                  "read past the end of what?");
+        } else if (message == "Range check error") {
+            CHECK(TOTAL_PLAYER > 32767 - 100 || TOTAL_COMPUTER > 32767 - 100,
+                  "a range error far from the range's end");
+        } else if (message == "Access denied") {
+            CHECK(SAVE_NAME == "d.dat", "access denied in a working directory of our own");
+        } else {
+            std::fprintf(stderr, "stop message: %s\n", message.c_str());
+            CHECK(false, "an unexpected run-time stop");
+        }
+    }
+    if (fchdir(home_dir) != 0) std::abort();
+    return 0;
+}
