@@ -138,7 +138,9 @@ public:
                             deadline - std::chrono::steady_clock::now())
                             .count();
             if (left <= 0) return;
-            wait_signals(static_cast<int>(left));
+            // A terminal that hangs up without a signal reaching us (a shell
+            // that ignores it) must not be slept through to the next key read.
+            if (wait_signals_or_hangup(static_cast<int>(left))) end_of_input(0);
         }
     }
 
@@ -159,6 +161,13 @@ private:
     void wait_signals(int timeout_ms) {
         struct pollfd fd = {signal_pipe[0], POLLIN, 0};
         poll(&fd, 1, timeout_ms);
+    }
+
+    // Waits for a signal as wait_signals does, or for the terminal to hang up;
+    // keys typed meanwhile stay queued. True when the terminal has hung up.
+    bool wait_signals_or_hangup(int timeout_ms) {
+        struct pollfd fds[2] = {{signal_pipe[0], POLLIN, 0}, {tty_fd, 0, 0}};
+        return poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & (POLLHUP | POLLERR)) != 0;
     }
 
     [[noreturn]] void end_of_input(int err) {

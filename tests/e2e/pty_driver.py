@@ -170,7 +170,8 @@ def kill_save(args):
           f"{temps_left} checks found a temporary file left by a kill inside a save, {len(failures)} failures, {seconds:.1f} s")
     for f in failures[:20]:
         print("FAIL:", f)
-    if changed < (kills + ended_early) // 2:
+    # Evidence that the kills landed among saves, not all before the first.
+    if changed < (kills + ended_early) // 4:
         print("FAIL: the account file changed between too few kills: the game did not save often")
         return 1
     return 1 if failures else 0

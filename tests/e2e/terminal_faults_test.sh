@@ -30,7 +30,7 @@ finish_game() {
 
 # The new account prompt with the name "t" typed, not yet entered.
 at_prompt() {
-    start_game
+    "${START:-start_game}"
     wait_for "Press any key to continue..."
     keys k
     wait_for "1: NEW GAME"
@@ -56,17 +56,36 @@ into_pause() {
     wait_for "   END"
 }
 
-# Hang-up: the pane is killed, closing the terminal.
+# Hang-up: the pane is killed, closing the terminal; the shell around the
+# game passes the hang-up on to it as a signal.
+hang_up() {
+    t0=$(now_ms); tm kill-pane -t game
+    time_to_end "$GAME_PID" "$t0" "hang-up $1"
+    finish_game
+}
 start_game
 wait_for "Press any key to continue..."
-t0=$(now_ms); tm kill-pane -t game
-time_to_end "$GAME_PID" "$t0" "hang-up during a key read"
-finish_game
-
+hang_up "during a key read"
 into_pause
-t0=$(now_ms); tm kill-pane -t game
-time_to_end "$GAME_PID" "$t0" "hang-up during a pause"
-finish_game
+hang_up "during a pause"
+
+# The same with a shell that ignores the hang-up: no signal reaches the game,
+# only the end of its input, which is the run-time stop.
+start_game_outliving_pane() {
+    rm -f "$WORK/.status" "$WORK/.stty-after" "$WORK/.stdout"
+    tm new-session -d -s game -x 80 -y 25 -c "$WORK" \
+        "trap '' HUP; '$BIN' > .stdout; echo \$? > .status; touch .stty-after"
+    tm set-option -t game status off >/dev/null
+    wait_for_pid
+}
+start_game_outliving_pane
+wait_for "Press any key to continue..."
+hang_up "during a key read, no signal"
+expect_eq "$(wait_exit)" "217" "exit status after a hang-up without a signal"
+expect_eq "$(sed -n 2p "$WORK/.stdout")" "Read past end of file" "stop after a hang-up without a signal"
+START=start_game_outliving_pane into_pause
+hang_up "during a pause, no signal"
+expect_eq "$(wait_exit)" "217" "exit status after a hang-up without a signal in a pause"
 
 # SIGTERM: status 143, the terminal restored.
 start_game
