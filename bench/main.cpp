@@ -53,7 +53,7 @@ double median(std::vector<double> values) {
 // A scratch working directory for the account file of the scripted hand and
 // for the programs started in a terminal.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         char name[] = "/tmp/torvane-bench.XXXXXX";
         if (mkdtemp(name) == nullptr) throw std::runtime_error("cannot make a scratch directory");
@@ -88,11 +88,12 @@ void measure_bytes(Table& table, Wire& wire, const std::vector<ScreenModel>& scr
 
 // Keeps the median CPU time of each benchmark, in microseconds, instead of printing.
 class Collector : public benchmark::BenchmarkReporter {
-public:
+  public:
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.error_occurred) errors += run.benchmark_name() + ": " + run.error_message + "\n";
+            if (run.error_occurred)
+                errors += run.benchmark_name() + ": " + run.error_message + "\n";
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 micros[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
@@ -235,10 +236,11 @@ void print_table(const Table& table) {
         std::printf(format, row.figure.c_str(), row.measured.c_str(), row.anchor.c_str(),
                     ratio.c_str(), row.target.c_str(), row.met ? "yes" : "NO");
     }
-    std::printf("\nBytes: xterm-256color at 80x25 into a pipe. CPU: median of %d repetitions, "
-                "one update per iteration.\nStart-up and peak RSS (VmHWM): median of %d starts "
-                "each, in a pseudo-terminal.\n",
-                REPETITIONS, STARTS);
+    std::printf(
+        "\nBytes: xterm-256color at 80x25 into a pipe. CPU: median of %d repetitions, "
+        "one update per iteration.\nStart-up and peak RSS (VmHWM): median of %d starts "
+        "each, in a pseudo-terminal.\n",
+        REPETITIONS, STARTS);
 }
 
 int run() {

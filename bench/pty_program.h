@@ -7,7 +7,7 @@
 #include <string>
 
 class PtyProgram {
-public:
+  public:
     // Starts `path` in `dir` with a plain environment (TERM, HOME, PATH).
     PtyProgram(const std::string& path, const std::string& dir);
     // Kills the program if it still runs, and reaps it.
@@ -28,7 +28,7 @@ public:
     // Waits up to 10 s for the program to end; true when it exited with status 0.
     bool finish();
 
-private:
+  private:
     // Reads what arrived within `timeout_ms`; false when the terminal closed.
     bool read_some(int timeout_ms);
     pid_t pid_ = -1;

@@ -9,7 +9,7 @@
 #include "screen/console.h"
 
 class Wire {
-public:
+  public:
     // Starts the console on the terminal backend; once per process.
     Wire();
     ~Wire() { stop_draining(); }
@@ -21,7 +21,7 @@ public:
     void start_draining();
     void stop_draining();
 
-private:
+  private:
     std::size_t drain();
     int read_fd_ = -1;
     std::thread drainer_;

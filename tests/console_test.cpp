@@ -1,11 +1,13 @@
 // The screen model and the console services, through the test hook.
-#include <gtest/gtest.h>
-
 #include "screen/console.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
-std::pair<int, int> cursor() { return {screen_model().column, screen_model().row}; }
+std::pair<int, int> cursor() {
+    return {screen_model().column, screen_model().row};
+}
 
 TEST(Screen, WritesWrapAndScrollAtTheEdges) {
     start_test_console({});
@@ -86,7 +88,10 @@ TEST(ReadLine, EchoesEditsAndEnds) {
         {"plain", keys_of("bob\r"), "bob", "bob"},
         {"backspace", keys_of("boa\bb\r"), "bob", "bob"},
         {"backspace past the start does nothing", keys_of("\b\bab\b\b\bc\r"), "c", "c"},
-        {"keys without a character and 0 are ignored", {'a', extended(72), 0, 'b', '\r'}, "ab", "ab"},
+        {"keys without a character and 0 are ignored",
+         {'a', extended(72), 0, 'b', '\r'},
+         "ab",
+         "ab"},
         {"blanks and other bytes are taken", keys_of(" x y\t\r"), " x y\t", " x y\t"},
         {"line feed ends too", keys_of("ab\ncd\r"), "ab", "ab"},
     };

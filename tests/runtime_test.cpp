@@ -1,12 +1,12 @@
 // The run-time stop's report and messages, the checked store, the checked
 // card index and the text join.
+#include "screen/runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <regex>
 #include <sstream>
-
-#include "screen/runtime.h"
 
 namespace {
 
@@ -27,14 +27,16 @@ TEST(RunTimeStop, ReportHasTheFixedForm) {
     std::istringstream lines(report);
     std::string line;
     std::getline(lines, line);
-    EXPECT_TRUE(std::regex_match(line, std::regex("An unhandled exception occurred at 0x[0-9A-F]{8} :")))
+    EXPECT_TRUE(
+        std::regex_match(line, std::regex("An unhandled exception occurred at 0x[0-9A-F]{8} :")))
         << line;
     std::getline(lines, line);
     EXPECT_EQ(line, "Range check error");
     // Caller lines, innermost first, each with an address; the routine that
     // failed is named.
     std::getline(lines, line);
-    EXPECT_TRUE(std::regex_search(line, std::regex("^  \\$[0-9A-F]{8}  store\\(short&, int\\)$"))) << line;
+    EXPECT_TRUE(std::regex_search(line, std::regex("^  \\$[0-9A-F]{8}  store\\(short&, int\\)$")))
+        << line;
     EXPECT_GT(stop.frames.size(), 2u);
     ASSERT_GE(report.size(), 2u);
     EXPECT_EQ(report.substr(report.size() - 2), "\n\n") << "the report ends with an empty line";
@@ -44,13 +46,20 @@ TEST(RunTimeStop, ReportHasTheFixedForm) {
 
 TEST(RunTimeStop, MessagesByCode) {
     const std::pair<int, const char*> cases[] = {
-        {201, "Range check error"},      {215, "Arithmetic overflow"},
-        {2, "File not found"},           {3, "Invalid filename"},
-        {4, "Too many open files"},      {5, "Access denied"},
-        {6, "Invalid file handle"},      {100, "Read past end of file"},
-        {101, "Disk Full"},              {102, "File not assigned"},
-        {103, "File not open"},          {105, "File not open for output"},
-        {106, "Invalid input"},          {104, "Unknown Run-Time error : 104"},
+        {201, "Range check error"},
+        {215, "Arithmetic overflow"},
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "Access denied"},
+        {6, "Invalid file handle"},
+        {100, "Read past end of file"},
+        {101, "Disk Full"},
+        {102, "File not assigned"},
+        {103, "File not open"},
+        {105, "File not open for output"},
+        {106, "Invalid input"},
+        {104, "Unknown Run-Time error : 104"},
         {7, "Unknown Run-Time error : 007"},
     };
     for (auto [code, message] : cases) {
@@ -60,12 +69,18 @@ TEST(RunTimeStop, MessagesByCode) {
 
 TEST(RunTimeStop, SystemErrorsMapToCodes) {
     const std::pair<int, const char*> cases[] = {
-        {ENOENT, "File not found"},        {ENAMETOOLONG, "Invalid filename"},
-        {EMFILE, "Too many open files"},   {ENFILE, "Too many open files"},
-        {EACCES, "Access denied"},         {EPERM, "Access denied"},
-        {EROFS, "Access denied"},          {EISDIR, "Access denied"},
-        {EBADF, "Invalid file handle"},    {ENOSPC, "Disk Full"},
-        {EDQUOT, "Disk Full"},             {EIO, "Unknown Run-Time error : 005"},
+        {ENOENT, "File not found"},
+        {ENAMETOOLONG, "Invalid filename"},
+        {EMFILE, "Too many open files"},
+        {ENFILE, "Too many open files"},
+        {EACCES, "Access denied"},
+        {EPERM, "Access denied"},
+        {EROFS, "Access denied"},
+        {EISDIR, "Access denied"},
+        {EBADF, "Invalid file handle"},
+        {ENOSPC, "Disk Full"},
+        {EDQUOT, "Disk Full"},
+        {EIO, "Unknown Run-Time error : 005"},
         {ELOOP, "Unknown Run-Time error : 040"},
     };
     for (auto [err, message] : cases) {
@@ -92,7 +107,8 @@ TEST(CheckedStore, FitsOrStopsLeavingTheValue) {
 TEST(CheckedStore, CardRowsOneToThirteen) {
     EXPECT_EQ(card_index(1), 0);
     EXPECT_EQ(card_index(13), 12);
-    for (int row : {0, 14, -1}) EXPECT_EQ(stop_of([row] { card_index(row); }).code, ERR_RANGE_CHECK);
+    for (int row : {0, 14, -1})
+        EXPECT_EQ(stop_of([row] { card_index(row); }).code, ERR_RANGE_CHECK);
 }
 
 TEST(TextJoin, KeepsTheFirst255Characters) {

@@ -36,7 +36,9 @@ ProgramRun run(std::vector<int> keys, std::vector<int> draws = {}) {
     return result;
 }
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+std::string padded(const std::string& s) {
+    return s + std::string(80 - s.size(), ' ');
+}
 
 const std::vector<std::string> MENU = [] {
     std::vector<std::string> rows(25, std::string(80, ' '));
@@ -115,7 +117,8 @@ TEST(ProgramEnd, EndOfInputIsTheRunTimeStop) {
 }
 
 TEST(ProgramEnd, TheProgramEndsAfterItsMatch) {
-    auto dir = std::filesystem::temp_directory_path() / ("torvane-shell-" + std::to_string(getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("torvane-shell-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -125,7 +128,9 @@ TEST(ProgramEnd, TheProgramEndsAfterItsMatch) {
         file.write("\x0a\x00\xe8\x03\x00\x00\x00\x00", 8);
     }
     // Computer stakes 10; the player stakes 10 and draws two aces: a bust.
-    ProgramRun r = run(keys_of("a2acct\r84" "4k"), {0, 12, 0, 12});
+    ProgramRun r = run(keys_of("a2acct\r84"
+                               "4k"),
+                       {0, 12, 0, 12});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(keys_left(), 0u) << "the menu does not come back after the match";
     EXPECT_EQ(screen_rows()[0], padded("I am sorry, I have won all of your money..."));

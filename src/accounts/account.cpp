@@ -15,13 +15,19 @@
 
 namespace {
 
-int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int system_stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int system_open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+int system_stat(const char* path, struct stat* info) {
+    return ::stat(path, info);
+}
 
 constexpr std::size_t FILE_BYTES = 8;
 
 // A name that would reach outside the working directory.
-bool leaves_directory(const Text& name) { return name.find('/') != Text::npos; }
+bool leaves_directory(const Text& name) {
+    return name.find('/') != Text::npos;
+}
 
 // The mode a plain create of the account file would give: an existing file
 // keeps its own, a new one gets 0666 less the umask. A lookup that fails for
@@ -70,7 +76,7 @@ int16_t read_value(int fd) {
 
 }  // namespace
 
-const AccountFileCalls SYSTEM_FILE_CALLS = {system_open, ::write,  ::fsync,      ::fchmod, ::close,
+const AccountFileCalls SYSTEM_FILE_CALLS = {system_open, ::write,  ::fsync,     ::fchmod, ::close,
                                             ::rename,    ::unlink, system_stat, ::read};
 AccountFileCalls ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
 
@@ -106,8 +112,8 @@ void SAVE() {
         io_error(errno);
     }
     const mode_t mode = plain_create_mode(SAVE_NAME);
-    fd = ACCOUNT_FILE_CALLS.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                                 mode);
+    fd = ACCOUNT_FILE_CALLS.open(temp.c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
     // Nothing of ours exists yet when the create fails, so nothing is removed.
     if (fd < 0) io_error(errno);
     std::size_t written = 0;

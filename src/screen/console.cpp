@@ -64,10 +64,12 @@ ConsoleBackend& current() {
 }
 
 // The next key event, with the two-code form left to the callers.
-int next_event() { return current().next_key(); }
+int next_event() {
+    return current().next_key();
+}
 
 class TestBackend : public ConsoleBackend {
-public:
+  public:
     explicit TestBackend(std::vector<int> keys) : keys_(std::move(keys)) {}
     int next_key() override {
         if (before_read_hook) before_read_hook();
@@ -103,9 +105,13 @@ void end_console() {
     if (backend) backend->end();
 }
 
-const ScreenModel& screen_model() { return model; }
+const ScreenModel& screen_model() {
+    return model;
+}
 
-void clear_screen() { blank_model(); }
+void clear_screen() {
+    blank_model();
+}
 
 void goto_xy(int column, int row) {
     if (column < 1 || column > SCREEN_COLUMNS || row < 1 || row > SCREEN_ROWS) return;
@@ -117,11 +123,17 @@ void write_text(const Text& s) {
     for (char c : s) put(c);
 }
 
-void write_char(char c) { put(c); }
+void write_char(char c) {
+    put(c);
+}
 
-void write_number(int16_t n) { write_text(std::to_string(n)); }
+void write_number(int16_t n) {
+    write_text(std::to_string(n));
+}
 
-void write_line_end() { next_row(); }
+void write_line_end() {
+    next_row();
+}
 
 char read_key() {
     if (pending_code >= 0) {
@@ -164,7 +176,9 @@ Text read_line() {
     return line;
 }
 
-void pause_ms(int ms) { current().pause(ms); }
+void pause_ms(int ms) {
+    current().pause(ms);
+}
 
 void seed_random() {
     auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -178,7 +192,9 @@ int random_int(int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(generator);
 }
 
-void end_program() { throw ProgramEnd{0}; }
+void end_program() {
+    throw ProgramEnd{0};
+}
 
 void start_test_console(std::vector<int> keys, std::function<int(int)> draw,
                         std::function<void()> before_read) {
@@ -207,7 +223,9 @@ std::vector<int> keys_of(const std::string& s) {
     return keys;
 }
 
-const std::vector<int>& recorded_pauses() { return test_backend().pauses_; }
+const std::vector<int>& recorded_pauses() {
+    return test_backend().pauses_;
+}
 
 std::size_t keys_left() {
     auto& test = test_backend();

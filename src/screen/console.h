@@ -26,13 +26,15 @@ struct ScreenModel {
 // A key event from a backend: a byte 0..255 for a key with a character, or
 // EXTENDED_KEY + a PC scan code for a key without one (read as 0, then the code).
 inline constexpr int EXTENDED_KEY = 256;
-constexpr int extended(int scan_code) { return EXTENDED_KEY + scan_code; }
+constexpr int extended(int scan_code) {
+    return EXTENDED_KEY + scan_code;
+}
 
 // What the console needs of whatever shows the screen and delivers keys.
 // The backend renders the screen model before it waits for a key, before a
 // pause and at the end; the game never calls it directly.
 class ConsoleBackend {
-public:
+  public:
     virtual ~ConsoleBackend() = default;
     // Renders, then waits for the next key event. Raises the run-time stop at
     // the end of keyboard input, a ProgramEnd on an interrupt or hang-up.

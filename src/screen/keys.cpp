@@ -7,20 +7,34 @@
 
 int named_key_event(NamedKey key) {
     switch (key) {
-        case NamedKey::Up: return extended(72);
-        case NamedKey::Down: return extended(80);
-        case NamedKey::Left: return extended(75);
-        case NamedKey::Right: return extended(77);
-        case NamedKey::Home: return extended(71);
-        case NamedKey::End: return extended(79);
-        case NamedKey::PageUp: return extended(73);
-        case NamedKey::PageDown: return extended(81);
-        case NamedKey::Insert: return extended(82);
-        case NamedKey::Delete: return extended(83);
-        case NamedKey::F11: return extended(133);
-        case NamedKey::F12: return extended(134);
-        case NamedKey::Enter: return 13;
-        case NamedKey::Backspace: return 8;
+        case NamedKey::Up:
+            return extended(72);
+        case NamedKey::Down:
+            return extended(80);
+        case NamedKey::Left:
+            return extended(75);
+        case NamedKey::Right:
+            return extended(77);
+        case NamedKey::Home:
+            return extended(71);
+        case NamedKey::End:
+            return extended(79);
+        case NamedKey::PageUp:
+            return extended(73);
+        case NamedKey::PageDown:
+            return extended(81);
+        case NamedKey::Insert:
+            return extended(82);
+        case NamedKey::Delete:
+            return extended(83);
+        case NamedKey::F11:
+            return extended(133);
+        case NamedKey::F12:
+            return extended(134);
+        case NamedKey::Enter:
+            return 13;
+        case NamedKey::Backspace:
+            return 8;
         default:
             // F1..F10 are 59..68 in order.
             return extended(59 + (static_cast<int>(key) - static_cast<int>(NamedKey::F1)));
@@ -28,9 +42,9 @@ int named_key_event(NamedKey key) {
 }
 
 std::optional<int> alt_key_event(int byte) {
-    static constexpr char TOP_ROW[] = "qwertyuiop";  // 16..25
-    static constexpr char HOME_ROW[] = "asdfghjkl";  // 30..38
-    static constexpr char LOW_ROW[] = "zxcvbnm";     // 44..50
+    static constexpr char TOP_ROW[] = "qwertyuiop";      // 16..25
+    static constexpr char HOME_ROW[] = "asdfghjkl";      // 30..38
+    static constexpr char LOW_ROW[] = "zxcvbnm";         // 44..50
     static constexpr char DIGIT_ROW[] = "1234567890-=";  // 120..131
     if (byte < 0 || byte > 127) return std::nullopt;
     int c = std::tolower(byte);
@@ -45,14 +59,20 @@ std::optional<int> alt_key_event(int byte) {
     if (auto e = find(LOW_ROW, 44)) return e;
     if (auto e = find(DIGIT_ROW, 120)) return e;
     switch (c) {
-        case ',': return extended(51);
-        case '.': return extended(52);
-        case '/': return extended(53);
-        default: return std::nullopt;
+        case ',':
+            return extended(51);
+        case '.':
+            return extended(52);
+        case '/':
+            return extended(53);
+        default:
+            return std::nullopt;
     }
 }
 
-int byte_event(int byte) { return byte == 127 ? 8 : byte; }
+int byte_event(int byte) {
+    return byte == 127 ? 8 : byte;
+}
 
 std::vector<int> decode_escape(const std::function<int()>& next) {
     int first = next();

@@ -59,24 +59,39 @@ std::string demangled(const char* name) {
 
 }  // namespace
 
-void run_error(int code) { raise_stop(code, false, __builtin_return_address(0)); }
+void run_error(int code) {
+    raise_stop(code, false, __builtin_return_address(0));
+}
 
 void io_error(int err) {
     void* where = __builtin_return_address(0);
     int code;
     switch (err) {
-        case ENOENT: code = ERR_FILE_NOT_FOUND; break;
-        case ENAMETOOLONG: code = ERR_INVALID_FILENAME; break;
+        case ENOENT:
+            code = ERR_FILE_NOT_FOUND;
+            break;
+        case ENAMETOOLONG:
+            code = ERR_INVALID_FILENAME;
+            break;
         case EMFILE:
-        case ENFILE: code = ERR_TOO_MANY_OPEN_FILES; break;
+        case ENFILE:
+            code = ERR_TOO_MANY_OPEN_FILES;
+            break;
         case EACCES:
         case EPERM:
         case EROFS:
-        case EISDIR: code = ERR_ACCESS_DENIED; break;
-        case EBADF: code = ERR_INVALID_HANDLE; break;
+        case EISDIR:
+            code = ERR_ACCESS_DENIED;
+            break;
+        case EBADF:
+            code = ERR_INVALID_HANDLE;
+            break;
         case ENOSPC:
-        case EDQUOT: code = ERR_DISK_FULL; break;
-        default: raise_stop(err, true, where);
+        case EDQUOT:
+            code = ERR_DISK_FULL;
+            break;
+        default:
+            raise_stop(err, true, where);
     }
     raise_stop(code, false, where);
 }
@@ -84,20 +99,34 @@ void io_error(int err) {
 std::string stop_message(const RunTimeStop& stop) {
     if (!stop.unknown) {
         switch (stop.code) {
-            case ERR_RANGE_CHECK: return "Range check error";
-            case ERR_ARITHMETIC_OVERFLOW: return "Arithmetic overflow";
-            case 2: return "File not found";
-            case 3: return "Invalid filename";
-            case 4: return "Too many open files";
-            case 5: return "Access denied";
-            case 6: return "Invalid file handle";
-            case 100: return "Read past end of file";
-            case 101: return "Disk Full";
-            case 102: return "File not assigned";
-            case 103: return "File not open";
-            case 105: return "File not open for output";
-            case 106: return "Invalid input";
-            default: break;
+            case ERR_RANGE_CHECK:
+                return "Range check error";
+            case ERR_ARITHMETIC_OVERFLOW:
+                return "Arithmetic overflow";
+            case 2:
+                return "File not found";
+            case 3:
+                return "Invalid filename";
+            case 4:
+                return "Too many open files";
+            case 5:
+                return "Access denied";
+            case 6:
+                return "Invalid file handle";
+            case 100:
+                return "Read past end of file";
+            case 101:
+                return "Disk Full";
+            case 102:
+                return "File not assigned";
+            case 103:
+                return "File not open";
+            case 105:
+                return "File not open for output";
+            case 106:
+                return "Invalid input";
+            default:
+                break;
         }
     }
     char buffer[64];
@@ -123,7 +152,8 @@ std::string stop_report(const RunTimeStop& stop) {
 }
 
 void store(int16_t& target, int value) {
-    if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
+    if (value < std::numeric_limits<int16_t>::min() ||
+        value > std::numeric_limits<int16_t>::max()) {
         run_error(ERR_RANGE_CHECK);
     }
     target = static_cast<int16_t>(value);
@@ -140,4 +170,6 @@ Text join(const Text& a, const Text& b) {
     return joined;
 }
 
-Text text(const std::string& s) { return s.size() > TEXT_LIMIT ? s.substr(0, TEXT_LIMIT) : s; }
+Text text(const std::string& s) {
+    return s.size() > TEXT_LIMIT ? s.substr(0, TEXT_LIMIT) : s;
+}

@@ -78,7 +78,8 @@ std::string screen_as_lines() {
     std::string lines;
     int last = SCREEN_ROWS;
     auto blank = [&](int r) {
-        for (char c : model.cells[r - 1]) if (c != ' ') return false;
+        for (char c : model.cells[r - 1])
+            if (c != ' ') return false;
         return true;
     };
     while (last > 0 && blank(last)) --last;
@@ -106,7 +107,7 @@ void restore_terminal() {
 }
 
 class TerminalBackend : public ConsoleBackend {
-public:
+  public:
     int next_key() override {
         // Reads that found the terminal readable but gave no key: twice in a
         // row means the input has ended (hang-up or end of file).
@@ -150,7 +151,7 @@ public:
         restore_terminal();
     }
 
-private:
+  private:
     // Waits for input or a signal; true when the terminal became readable.
     bool wait() {
         struct pollfd fds[2] = {{signal_pipe[0], POLLIN, 0}, {tty_fd, POLLIN, 0}};
@@ -184,13 +185,22 @@ private:
         struct pollfd fd = {signal_pipe[0], POLLIN, 0};
         while (poll(&fd, 1, 0) > 0 && read(signal_pipe[0], &sig, 1) == 1) {
             switch (sig) {
-                case SIGINT: throw ProgramEnd{130};
+                case SIGINT:
+                    throw ProgramEnd{130};
                 case SIGHUP:
-                case SIGTERM: throw ProgramEnd{128 + sig};
-                case SIGWINCH: resize(); break;
-                case SIGTSTP: suspend(); break;
-                case SIGCONT: repaint(); break;
-                default: break;
+                case SIGTERM:
+                    throw ProgramEnd{128 + sig};
+                case SIGWINCH:
+                    resize();
+                    break;
+                case SIGTSTP:
+                    suspend();
+                    break;
+                case SIGCONT:
+                    repaint();
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -222,7 +232,8 @@ private:
         if (too_small_) {
             if (!notice_shown_) {
                 werase(stdscr);
-                mvwaddstr(stdscr, 0, 0, "TORVANE needs a terminal of at least 80 columns and 25 rows.");
+                mvwaddstr(stdscr, 0, 0,
+                          "TORVANE needs a terminal of at least 80 columns and 25 rows.");
                 notice_shown_ = true;
                 shadow_valid_ = false;
             }
@@ -269,19 +280,32 @@ private:
                 static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (ch - KEY_F(1))));
         }
         switch (ch) {
-            case KEY_UP: return named_key_event(NamedKey::Up);
-            case KEY_DOWN: return named_key_event(NamedKey::Down);
-            case KEY_LEFT: return named_key_event(NamedKey::Left);
-            case KEY_RIGHT: return named_key_event(NamedKey::Right);
-            case KEY_HOME: return named_key_event(NamedKey::Home);
-            case KEY_END: return named_key_event(NamedKey::End);
-            case KEY_PPAGE: return named_key_event(NamedKey::PageUp);
-            case KEY_NPAGE: return named_key_event(NamedKey::PageDown);
-            case KEY_IC: return named_key_event(NamedKey::Insert);
-            case KEY_DC: return named_key_event(NamedKey::Delete);
-            case KEY_ENTER: return named_key_event(NamedKey::Enter);
-            case KEY_BACKSPACE: return named_key_event(NamedKey::Backspace);
-            default: return -1;
+            case KEY_UP:
+                return named_key_event(NamedKey::Up);
+            case KEY_DOWN:
+                return named_key_event(NamedKey::Down);
+            case KEY_LEFT:
+                return named_key_event(NamedKey::Left);
+            case KEY_RIGHT:
+                return named_key_event(NamedKey::Right);
+            case KEY_HOME:
+                return named_key_event(NamedKey::Home);
+            case KEY_END:
+                return named_key_event(NamedKey::End);
+            case KEY_PPAGE:
+                return named_key_event(NamedKey::PageUp);
+            case KEY_NPAGE:
+                return named_key_event(NamedKey::PageDown);
+            case KEY_IC:
+                return named_key_event(NamedKey::Insert);
+            case KEY_DC:
+                return named_key_event(NamedKey::Delete);
+            case KEY_ENTER:
+                return named_key_event(NamedKey::Enter);
+            case KEY_BACKSPACE:
+                return named_key_event(NamedKey::Backspace);
+            default:
+                return -1;
         }
     }
 
@@ -291,7 +315,9 @@ private:
     bool notice_shown_ = false;
 };
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error("torvane: " + what); }
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error("torvane: " + what);
+}
 
 }  // namespace
 
