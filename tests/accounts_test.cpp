@@ -197,8 +197,10 @@ TEST_F(AccountsTest, UnknownNamesAskAgainAndXEndsEvenWithItsFile) {
     std::filesystem::create_directories("a");
     write_file("a/b.dat", STAKED_10_30);
     std::filesystem::create_directory("dir.dat");
+    // A pipe is no account: opening it would wait forever.
+    ASSERT_EQ(mkfifo("pipe.dat", 0600), 0);
     set_state("before", 1, 2, 3, 4);
-    start("nobody\ra/b\r../up\r\rdir\rx\r");
+    start("nobody\ra/b\r../up\r\rdir\rpipe\rx\r");
 
     EXPECT_EQ(outcome_of(LOADGAME), "ended 0");
 

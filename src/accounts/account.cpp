@@ -48,7 +48,9 @@ mode_t plain_create_mode(const Text& name) {
 // no error; any other failure of the test is.
 bool file_exists(const Text& name) {
     struct stat info {};
-    if (ACCOUNT_FILE_CALLS.stat(name.c_str(), &info) == 0) return !S_ISDIR(info.st_mode);
+    // Only a plain file is an account: a folder is none, and a pipe or a
+    // device of that name would hold the load up forever.
+    if (ACCOUNT_FILE_CALLS.stat(name.c_str(), &info) == 0) return S_ISREG(info.st_mode);
     if (errno == ENOENT || errno == ENOTDIR) return false;
     io_error(errno);
 }

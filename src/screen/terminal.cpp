@@ -153,10 +153,14 @@ class TerminalBackend : public ConsoleBackend {
 
   private:
     // Waits for input or a signal; true when the terminal became readable.
+    // While the terminal is too small its keys stay queued, but a hang-up
+    // still ends the wait.
     bool wait() {
-        struct pollfd fds[2] = {{signal_pipe[0], POLLIN, 0}, {tty_fd, POLLIN, 0}};
-        int count = too_small_ ? 1 : 2;
-        return poll(fds, count, -1) > 0 && count == 2 && fds[1].revents != 0;
+        struct pollfd fds[2] = {{signal_pipe[0], POLLIN, 0},
+                                {tty_fd, static_cast<short>(too_small_ ? 0 : POLLIN), 0}};
+        if (poll(fds, 2, -1) <= 0 || fds[1].revents == 0) return false;
+        if (too_small_) end_of_input(0);
+        return true;
     }
 
     void wait_signals(int timeout_ms) {
@@ -185,11 +189,6 @@ class TerminalBackend : public ConsoleBackend {
         struct pollfd fd = {signal_pipe[0], POLLIN, 0};
         while (poll(&fd, 1, 0) > 0 && read(signal_pipe[0], &sig, 1) == 1) {
             switch (sig) {
-                case SIGINT:
-                    throw ProgramEnd{130};
-                case SIGHUP:
-                case SIGTERM:
-                    throw ProgramEnd{128 + sig};
                 case SIGWINCH:
                     resize();
                     break;
@@ -200,7 +199,9 @@ class TerminalBackend : public ConsoleBackend {
                     repaint();
                     break;
                 default:
-                    break;
+                    // Ctrl-C, Ctrl-\, a hang-up, and every other signal that
+                    // would end the program: at once, nothing saved, 128 + the signal.
+                    throw ProgramEnd{128 + sig};
             }
         }
     }
@@ -344,7 +345,10 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     // Our handlers go in before curses starts, so curses leaves these signals to us.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) install(sig, on_signal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                    SIGXCPU, SIGXFSZ, SIGWINCH, SIGTSTP, SIGCONT}) {
+        install(sig, on_signal);
+    }
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, on_fatal);
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -86,6 +86,13 @@ expect_eq "$(sed -n 2p "$WORK/.stdout")" "Read past end of file" "stop after a h
 START=start_game_outliving_pane into_pause
 hang_up "during a pause, no signal"
 expect_eq "$(wait_exit)" "217" "exit status after a hang-up without a signal in a pause"
+# While the terminal is too small the game reads no keys, but a hang-up still ends it.
+start_game_outliving_pane
+wait_for "Press any key to continue..."
+tm resize-window -t game -x 40 -y 12
+wait_for "TORVANE needs a terminal"
+hang_up "while the terminal is too small, no signal"
+expect_eq "$(wait_exit)" "217" "exit status after a hang-up while too small"
 
 # SIGTERM: status 143, the terminal restored.
 start_game

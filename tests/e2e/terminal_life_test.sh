@@ -28,6 +28,16 @@ expect_terminal_restored
 [ -e "$WORK/ctrlc.dat" ] && fail "Ctrl-C while betting saved the account"
 stop_game
 
+# Ctrl-\ ends like every signal that would end the program: 128 + 3, the
+# terminal restored, the last screen left visible.
+start_game
+wait_for "Press any key to continue..."
+keys 'C-\'
+expect_eq "$(wait_exit)" "131" "exit status after Ctrl-\\"
+expect_terminal_restored
+screen | grep -qF "Press any key to continue..." || fail "the last screen is not visible after Ctrl-\\"
+stop_game
+
 # Too small, then large enough again: the same screen, and keys still work.
 start_game
 wait_for "Press any key to continue..."
