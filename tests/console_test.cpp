@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 std::pair<int, int> cursor() {
@@ -148,6 +151,18 @@ TEST(Console, SeededRandomStaysInRange) {
     }
     for (int count : seen) EXPECT_GT(count, 100);
     EXPECT_EQ(random_int(1), 0);
+
+    // The seed comes from the time of day: two seedings apart in time start
+    // two different sequences.
+    auto sequence = [] {
+        seed_random();
+        std::vector<int> values;
+        for (int i = 0; i < 32; ++i) values.push_back(random_int(1000));
+        return values;
+    };
+    auto first = sequence();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_NE(sequence(), first);
 }
 
 }  // namespace
