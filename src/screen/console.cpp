@@ -63,10 +63,6 @@ ConsoleBackend& current() {
     return *backend;
 }
 
-// The next key event, with the two-code form left to the callers.
-int next_event() {
-    return current().next_key();
-}
 
 class TestBackend : public ConsoleBackend {
   public:
@@ -142,7 +138,7 @@ char read_key() {
         pending_code = -1;
         return code;
     }
-    int event = next_event();
+    int event = current().next_key();
     if (event >= EXTENDED_KEY) {
         pending_code = event - EXTENDED_KEY;
         return '\0';
@@ -157,7 +153,7 @@ Text read_line() {
     // key: it is dropped like the key itself.
     pending_code = -1;
     for (;;) {
-        int event = next_event();
+        int event = current().next_key();
         if (event >= EXTENDED_KEY || event == 0) continue;
         if (event == '\r' || event == '\n') break;
         if (event == '\b') {

@@ -169,7 +169,3 @@ Text join(const Text& a, const Text& b) {
     if (joined.size() > TEXT_LIMIT) joined.resize(TEXT_LIMIT);
     return joined;
 }
-
-Text text(const std::string& s) {
-    return s.size() > TEXT_LIMIT ? s.substr(0, TEXT_LIMIT) : s;
-}

@@ -60,6 +60,3 @@ int card_index(int row);
 
 // Joins two texts, keeping the first 255 characters of the result.
 Text join(const Text& a, const Text& b);
-
-// Cuts a text typed or built elsewhere to 255 characters.
-Text text(const std::string& s);
