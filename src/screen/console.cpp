@@ -63,7 +63,6 @@ ConsoleBackend& current() {
     return *backend;
 }
 
-
 class TestBackend : public ConsoleBackend {
   public:
     explicit TestBackend(std::vector<int> keys) : keys_(std::move(keys)) {}
