@@ -30,12 +30,17 @@ bool leaves_directory(const Text& name) {
 }
 
 // The mode a plain create of the account file would give: an existing file
-// keeps its own, a new one gets 0666 less the umask. A lookup that fails for
-// any reason but a missing file is a failed file operation like any other.
+// keeps its own, a new one gets 0666 less the umask. As a plain create would,
+// it fails on an existing file that may not be written, so that the rename
+// never replaces one. A lookup that fails for any reason but a missing file
+// is a failed file operation like any other.
 mode_t plain_create_mode(const Text& name) {
     struct stat info {};
     if (ACCOUNT_FILE_CALLS.stat(name.c_str(), &info) == 0) {
-        if (S_ISREG(info.st_mode)) return info.st_mode & 07777;
+        if (S_ISREG(info.st_mode)) {
+            if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) io_error(errno);
+            return info.st_mode & 07777;
+        }
     } else if (errno != ENOENT) {
         io_error(errno);
     }
@@ -108,11 +113,6 @@ void SAVE() {
         io_error(err);
     };
 
-    // A plain create fails on an account file that may not be written, so the
-    // rename must not replace one either.
-    if (::faccessat(AT_FDCWD, SAVE_NAME.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-        io_error(errno);
-    }
     const mode_t mode = plain_create_mode(SAVE_NAME);
     fd = ACCOUNT_FILE_CALLS.open(temp.c_str(),
                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);

@@ -126,7 +126,7 @@ class TerminalBackend : public ConsoleBackend {
                 }
                 if (readable && ++empty_reads >= 2) end_of_input(errno);
             }
-            readable = wait();
+            readable = wait(-1, !too_small_);
         }
     }
 
@@ -139,9 +139,8 @@ class TerminalBackend : public ConsoleBackend {
                             deadline - std::chrono::steady_clock::now())
                             .count();
             if (left <= 0) return;
-            // A terminal that hangs up without a signal reaching us (a shell
-            // that ignores it) must not be slept through to the next key read.
-            if (wait_signals_or_hangup(static_cast<int>(left))) end_of_input(0);
+            // A hang-up without a signal (a shell that ignores it) ends it too.
+            wait(static_cast<int>(left), false);
         }
     }
 
@@ -153,26 +152,21 @@ class TerminalBackend : public ConsoleBackend {
 
   private:
     // Waits for input or a signal; true when the terminal became readable.
-    // While the terminal is too small its keys stay queued, but a hang-up
-    // still ends the wait.
-    bool wait() {
+    // Waits at most `timeout_ms` (-1: no limit) for a signal or the terminal.
+    // With `keys`, a key typed ends the wait and gives true. Without (a pause,
+    // a terminal too small), keys stay queued, but a hang-up of the terminal
+    // still ends the input rather than being slept through.
+    bool wait(int timeout_ms, bool keys) {
         struct pollfd fds[2] = {{signal_pipe[0], POLLIN, 0},
-                                {tty_fd, static_cast<short>(too_small_ ? 0 : POLLIN), 0}};
-        if (poll(fds, 2, -1) <= 0 || fds[1].revents == 0) return false;
-        if (too_small_) end_of_input(0);
+                                {tty_fd, static_cast<short>(keys ? POLLIN : 0), 0}};
+        if (poll(fds, 2, timeout_ms) <= 0 || fds[1].revents == 0) return false;
+        if (!keys) end_of_input(0);
         return true;
     }
 
     void wait_signals(int timeout_ms) {
         struct pollfd fd = {signal_pipe[0], POLLIN, 0};
         poll(&fd, 1, timeout_ms);
-    }
-
-    // Waits for a signal as wait_signals does, or for the terminal to hang up;
-    // keys typed meanwhile stay queued. True when the terminal has hung up.
-    bool wait_signals_or_hangup(int timeout_ms) {
-        struct pollfd fds[2] = {{signal_pipe[0], POLLIN, 0}, {tty_fd, 0, 0}};
-        return poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & (POLLHUP | POLLERR)) != 0;
     }
 
     [[noreturn]] void end_of_input(int err) {
