@@ -1,15 +1,14 @@
 // The program's run through the test hook: the title screen, the main menu
 // and the ways the program ends.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-
+#include "game_test_support.h"
 #include "screen/console.h"
 #include "shell/menu.h"
 
 namespace {
+
+using game_test::screen_of;
 
 struct Snapshot {
     std::vector<std::string> rows;
@@ -40,23 +39,17 @@ std::string padded(const std::string& s) {
     return s + std::string(80 - s.size(), ' ');
 }
 
-const std::vector<std::string> MENU = [] {
-    std::vector<std::string> rows(25, std::string(80, ' '));
-    rows[0] = padded("1: NEW GAME");
-    rows[1] = padded("2: LOAD GAME");
-    rows[2] = padded("x: EXIT");
-    return rows;
-}();
+const std::vector<std::string> MENU =
+    screen_of({{1, 1, "1: NEW GAME"}, {1, 2, "2: LOAD GAME"}, {1, 3, "x: EXIT"}});
 
 TEST(TitleScreen, CellForCellThenTheMenu) {
     ProgramRun r = run(keys_of("xx"));
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.reads.size(), 2u);
-    std::vector<std::string> title(25, std::string(80, ' '));
-    title[0] = padded(std::string(34, ' ') + "TORVANE");
-    title[9] = padded(std::string(34, ' ') + "BUILD BY");
-    title[11] = padded(std::string(31, ' ') + "vedrin_3306_qx");
-    title[24] = padded(std::string(24, ' ') + "Press any key to continue...");
+    const auto title = screen_of({{35, 1, "TORVANE"},
+                                  {35, 10, "BUILD BY"},
+                                  {32, 12, "vedrin_3306_qx"},
+                                  {25, 25, "Press any key to continue..."}});
     EXPECT_EQ(r.reads[0].rows, title);
     EXPECT_EQ(std::make_pair(r.reads[0].column, r.reads[0].row), std::make_pair(53, 25));
     // "x" on the title only leaves it; the menu's own "x" ends the program.
@@ -116,17 +109,11 @@ TEST(ProgramEnd, EndOfInputIsTheRunTimeStop) {
     EXPECT_EQ(screen_rows(), MENU);
 }
 
-TEST(ProgramEnd, TheProgramEndsAfterItsMatch) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("torvane-shell-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    {
-        // The player holds 10 against the computer's 1000, no stakes.
-        std::ofstream file("acct.dat", std::ios::binary);
-        file.write("\x0a\x00\xe8\x03\x00\x00\x00\x00", 8);
-    }
+class ProgramEndInAFolder : public game_test::GameTest {};
+
+TEST_F(ProgramEndInAFolder, TheProgramEndsAfterItsMatch) {
+    // The player holds 10 against the computer's 1000, no stakes.
+    game_test::write_file("acct.dat", {0x0a, 0x00, 0xe8, 0x03, 0x00, 0x00, 0x00, 0x00});
     // Computer stakes 10; the player stakes 10 and draws two aces: a bust.
     ProgramRun r = run(keys_of("a2acct\r84"
                                "4k"),
@@ -134,8 +121,6 @@ TEST(ProgramEnd, TheProgramEndsAfterItsMatch) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(keys_left(), 0u) << "the menu does not come back after the match";
     EXPECT_EQ(screen_rows()[0], padded("I am sorry, I have won all of your money..."));
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
