@@ -250,7 +250,7 @@ TEST_F(AccountsTest, ASaveReplacesTheWholeFileAndKeepsItsPermissions) {
     write_file("acct.dat", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     ASSERT_EQ(chmod("acct.dat", 0600), 0);
     // Left by a save that was cut off before its rename.
-    write_file(save_temp_name("acct.dat"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    write_file((save_temp_prefix("acct.dat") + "tmp000"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     set_state("acct", 990, 970, 10, 30);
     start("");
     SAVE();
@@ -271,7 +271,7 @@ struct FailedSaveCase {
 
 TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8};
-    const std::string temp = save_temp_name("acct.dat");
+    const std::string temp = (save_temp_prefix("acct.dat") + "tmp000");
     const std::vector<FailedSaveCase> cases = {
         {"a directory where the temporary file goes",
          [&] { std::filesystem::create_directory(temp); }, "stopped: Access denied"},

@@ -21,6 +21,12 @@ int system_open(const char* path, int flags, mode_t mode) {
 int system_stat(const char* path, struct stat* info) {
     return ::stat(path, info);
 }
+int system_lstat(const char* path, struct stat* info) {
+    return ::lstat(path, info);
+}
+int system_access(const char* path, int how) {
+    return ::faccessat(AT_FDCWD, path, how, AT_EACCESS);
+}
 
 constexpr std::size_t FILE_BYTES = 8;
 
@@ -38,15 +44,14 @@ mode_t plain_create_mode(const Text& name) {
     struct stat info {};
     if (ACCOUNT_FILE_CALLS.stat(name.c_str(), &info) == 0) {
         if (S_ISREG(info.st_mode)) {
-            if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) io_error(errno);
+            if (ACCOUNT_FILE_CALLS.access(name.c_str(), W_OK) != 0) io_error(errno);
             return info.st_mode & 07777;
         }
     } else if (errno != ENOENT) {
         io_error(errno);
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    // A new file: the create itself takes the umask away.
+    return 0666;
 }
 
 // Whether the working directory holds a file of this name. A missing name is
@@ -83,20 +88,22 @@ int16_t read_value(int fd) {
 
 }  // namespace
 
-const AccountFileCalls SYSTEM_FILE_CALLS = {system_open, ::write,  ::fsync,     ::fchmod, ::close,
-                                            ::rename,    ::unlink, system_stat, ::read};
+const AccountFileCalls SYSTEM_FILE_CALLS = {system_open,  ::read,     ::write,       ::pwrite,
+                                            ::ftruncate,  ::fsync,    ::fchmod,      ::fchown,
+                                            ::close,      ::rename,   ::unlink,      system_stat,
+                                            system_lstat, ::readlink, system_access, ::geteuid};
 AccountFileCalls ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
 
-Text save_temp_name(const Text& save_name) {
+Text save_temp_prefix(const Text& file_name) {
     // Hidden beside the account file, within the length a file name may have.
     Text name = ".";
-    name.append(save_name, 0, TEXT_LIMIT - 5);
-    name.append(".tmp");
+    name.append(file_name, 0, TEXT_LIMIT - 8);
+    name.append(".");
     return name;
 }
 
 void SAVE() {
-    const Text temp = save_temp_name(SAVE_NAME);
+    const Text temp = save_temp_prefix(SAVE_NAME) + "tmp000";
     unsigned char bytes[FILE_BYTES];
     const int16_t values[] = {TOTAL_PLAYER, TOTAL_COMPUTER, BET_PLAYER, BET_COMPUTER};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -127,7 +134,7 @@ void SAVE() {
         if (n == 0) fail(ENOSPC);
         written += static_cast<std::size_t>(n);
     }
-    if (ACCOUNT_FILE_CALLS.fchmod(fd, mode) != 0) fail(errno);
+    if (mode != 0666 && ACCOUNT_FILE_CALLS.fchmod(fd, mode) != 0) fail(errno);
     if (ACCOUNT_FILE_CALLS.fsync(fd) != 0) fail(errno);
     int closing = fd;
     fd = -1;
