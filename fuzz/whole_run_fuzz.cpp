@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@
 #include "screen/console.h"
 #include "shell/menu.h"
 #include "shell/state.h"
+#ifndef TORVANE_FUZZ_DISK
+#include "support/memory_files.h"
+#endif
 
 // The table screen's hand rows, drawn once by every settlement and never
 // otherwise. The fuzz build links the game with --wrap on this routine, so
@@ -88,17 +92,6 @@ int report_fd = -1;    // standard output of the runs: the run-time stop's repor
 
 // --- Real files --------------------------------------------------------------
 
-std::string read_real_file(const std::string& path) {
-    std::string s;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return s;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) s.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    return s;
-}
-
 std::vector<std::string> real_entries(const std::string& dir) {
     std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
@@ -141,14 +134,14 @@ void remove_tree(const std::string& path) {
 // --- The working folder ------------------------------------------------------
 
 // One entry of the working folder as the checks see it.
-struct Entry {
+struct Seen {
     std::string name;
     bool directory;     // the entry itself is a folder
     bool regular;       // the name leads to a plain file
     std::string bytes;  // a plain file's contents
 };
 
-// File calls of the game so far: the folder can change only through them.
+// File calls of the game so far: the folder changes only through them.
 long file_calls = 0;
 AccountFileCalls counted_calls;  // the calls the counting shims below pass on to
 
@@ -164,16 +157,33 @@ struct Counted<Member> {
 
 // Every entry of the seam goes through a counting shim; a new entry breaks
 // the build here until it is counted too.
-static_assert(sizeof(AccountFileCalls) == 9 * sizeof(void*), "count every file call");
-void install_counted_calls(const AccountFileCalls& calls) {
+static_assert(sizeof(AccountFileCalls) == 16 * sizeof(void*), "count every file call");
+void route_counted_calls(const AccountFileCalls& calls) {
     counted_calls = calls;
+    using C = AccountFileCalls;
     ACCOUNT_FILE_CALLS = {
-        Counted<&AccountFileCalls::open>::call,   Counted<&AccountFileCalls::write>::call,
-        Counted<&AccountFileCalls::fsync>::call,  Counted<&AccountFileCalls::fchmod>::call,
-        Counted<&AccountFileCalls::close>::call,  Counted<&AccountFileCalls::rename>::call,
-        Counted<&AccountFileCalls::unlink>::call, Counted<&AccountFileCalls::stat>::call,
-        Counted<&AccountFileCalls::read>::call,
+        Counted<&C::open>::call,    Counted<&C::read>::call,      Counted<&C::write>::call,
+        Counted<&C::pwrite>::call,  Counted<&C::ftruncate>::call, Counted<&C::fsync>::call,
+        Counted<&C::fchmod>::call,  Counted<&C::fchown>::call,    Counted<&C::close>::call,
+        Counted<&C::rename>::call,  Counted<&C::unlink>::call,    Counted<&C::stat>::call,
+        Counted<&C::lstat>::call,   Counted<&C::readlink>::call,  Counted<&C::access>::call,
+        Counted<&C::geteuid>::call,
     };
+}
+
+#ifdef TORVANE_FUZZ_DISK
+
+// The run folder on the disk: the game's real system calls.
+
+std::string read_real_file(const std::string& path) {
+    std::string s;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return s;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) s.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return s;
 }
 
 void write_real_file(const std::string& path, const std::string& bytes) {
@@ -186,7 +196,7 @@ void write_real_file(const std::string& path, const std::string& bytes) {
 }
 
 void set_up_folder() {
-    install_counted_calls(SYSTEM_FILE_CALLS);
+    route_counted_calls(SYSTEM_FILE_CALLS);
 }
 
 // Empties the run folder and lays out the fixtures; runs in the run folder.
@@ -201,17 +211,17 @@ void lay_out_folder() {
     }
 }
 
-std::vector<Entry> folder_entries() {
-    std::vector<Entry> listed;
+std::vector<Seen> folder_entries() {
+    std::vector<Seen> seen;
     for (auto& name : real_entries(run_dir)) {
         struct stat own {
         }, target{};
         CHECK(lstat(name.c_str(), &own) == 0, "an entry vanished while it was listed");
         bool regular = stat(name.c_str(), &target) == 0 && S_ISREG(target.st_mode);
         std::string bytes = regular ? read_real_file(name) : std::string();
-        listed.push_back({std::move(name), S_ISDIR(own.st_mode), regular, std::move(bytes)});
+        seen.push_back({std::move(name), S_ISDIR(own.st_mode), regular, std::move(bytes)});
     }
-    return listed;
+    return seen;
 }
 
 std::string folder_file(const std::string& name) {
@@ -223,6 +233,57 @@ void check_outside() {
     CHECK(real_entries(root_dir).size() == 2,
           "something was written outside the working directory");
 }
+
+#else
+
+// The working folder in memory, behind the file-call seam; the run folder on
+// the disk stays empty.
+
+std::vector<memory_files::Entry> memory_layout;
+
+void set_up_folder() {
+    for (const auto& f : FIXTURES) {
+        memory_layout.push_back(
+            {f.name, f.directory ? memory_files::Kind::folder : memory_files::Kind::file, f.bytes});
+    }
+}
+
+void lay_out_folder() {
+    memory_files::reset(memory_layout);
+    route_counted_calls(memory_files::CALLS);
+}
+
+std::vector<Seen> folder_entries() {
+    static std::vector<memory_files::Listed> listed;
+    memory_files::list(listed);
+    std::vector<Seen> seen;
+    for (const auto& e : listed) {
+        std::string name(e.name);
+        std::optional<std::string> file;  // through a link, as the disk's stat goes
+        if (e.kind == memory_files::Kind::file) {
+            file.emplace(e.bytes);
+        } else if (e.kind == memory_files::Kind::link) {
+            file = memory_files::file_at(name);
+        }
+        bool regular = file.has_value();
+        seen.push_back({std::move(name), e.kind == memory_files::Kind::folder, regular,
+                        regular ? std::move(*file) : std::string()});
+    }
+    return seen;
+}
+
+std::string folder_file(const std::string& name) {
+    return memory_files::file_at(name).value_or(std::string());
+}
+
+// Nothing reached the disk: the run folder is empty, the report the one file
+// beside it.
+void check_outside() {
+    CHECK(real_entries(run_dir).empty() && real_entries(root_dir).size() == 2,
+          "something was written to the disk");
+}
+
+#endif
 
 // --- The checks --------------------------------------------------------------
 
@@ -270,7 +331,7 @@ Phase phase_of(const Rows& rows) {
 // The account file holds the state from the start of the last hand begun;
 // every other file is as it was laid out; nothing else is there.
 void check_files() {
-    const std::vector<Entry> listed = folder_entries();
+    const std::vector<Seen> listed = folder_entries();
     for (const auto& entry : listed) {
         if (watch.hand_begun && entry.name == watch.saved_name) {
             CHECK(entry.regular, "account file not a file");
