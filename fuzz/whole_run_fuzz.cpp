@@ -670,5 +670,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
     if (fchdir(home_dir) != 0) std::abort();
+    // What the run allocated goes within the run, so that libFuzzer's leak
+    // check (run again whenever a run ends with more allocations than frees)
+    // stays for real leaks.
+    start_console(nullptr);
+    Text().swap(ACCOUNT);
+    Text().swap(SAVE_NAME);
+#ifndef TORVANE_FUZZ_DISK
+    memory_files::reset({});
+#endif
     return 0;
 }
