@@ -143,6 +143,7 @@ def kill_save(args):
     account = os.path.join(work, FILE)
     kills = ended_early = temps_left = changed = loads = 0
     ever_saved = False
+    temps_seen = set()
     previous = None
     failures = []
     started = time.monotonic()
@@ -179,13 +180,16 @@ def kill_save(args):
                 previous = data
             elif ever_saved:
                 failures.append(f"after run {i}: the account file is gone")
-            temps_left += any(name.startswith(TEMP_PREFIX) for name in os.listdir(work))
+            # Temporary files stay where a kill left them; count the new ones.
+            temps = {name for name in os.listdir(work) if name.startswith(TEMP_PREFIX)}
+            temps_left += len(temps - temps_seen)
+            temps_seen = temps
     finally:
         shutil.rmtree(work, ignore_errors=True)
     seconds = time.monotonic() - started
     print(f"kill-save (--seed {seed}): {kills} kills, {ended_early} runs ended before their kill, {loads} loads, "
           f"{kills + ended_early} files checked, {changed} changed since the kill before, "
-          f"{temps_left} checks found a temporary file left by a kill inside a save, {len(failures)} failures, {seconds:.1f} s")
+          f"{temps_left} temporary files left by kills inside a save, {len(failures)} failures, {seconds:.1f} s")
     for f in failures[:20]:
         print("FAIL:", f)
     # Evidence that the kills landed among saves, not all before the first.
