@@ -72,8 +72,8 @@ Target find_target(const Text& name) {
         char to[PATH_MAX];
         ssize_t n = ACCOUNT_FILE_CALLS.readlink(t.path.c_str(), to, sizeof to);
         if (n < 0) io_error(errno);
-        if (n == 0 || static_cast<std::size_t>(n) == sizeof to)
-            io_error(n == 0 ? ENOENT : ENAMETOOLONG);
+        if (n == 0) io_error(ENOENT);
+        if (static_cast<std::size_t>(n) == sizeof to) io_error(ENAMETOOLONG);
         // A relative target counts from the link's own folder.
         t.path = to[0] == '/' ? std::string(to, n) : folder_part(t.path).append(to, n);
         t.linked = true;
