@@ -465,6 +465,10 @@ void reset(const std::vector<Entry>& entries) {
     files.clear();
     new_node(Kind::folder, 0755, process_uid, process_gid, 0);
     for (const auto& e : entries) {
+        if (e.path == ".") {
+            cache[0].mode = disk[0].mode = e.mode;
+            continue;
+        }
         Place p;
         if (!locate(e.path, false, p) || p.node >= 0) continue;
         int node;

@@ -26,7 +26,7 @@ inline constexpr uid_t PROCESS_ID = static_cast<uid_t>(-1);
 // One entry to lay out. The path lies below the working folder ("a.dat",
 // "keep/a.dat", whose folder comes earlier in the list). The working folder
 // is the layer's root: a path or a link's target that starts with '/'
-// starts there too.
+// starts there too. The entry "." sets the working folder's own mode.
 struct Entry {
     std::string path{};
     Kind kind = Kind::file;
@@ -34,7 +34,8 @@ struct Entry {
     mode_t mode = 0;      // 0: 0644 for a file, 0755 for a folder
     uid_t owner = PROCESS_ID;
     gid_t group = PROCESS_ID;
-    std::string same_as{};  // a second hard link of this earlier file entry
+    std::string same_as{};  // a second hard link of this earlier file entry (which
+                            // gives the bytes, mode, owner and group)
 };
 
 // One entry of a folder as it stands. The views hold until the next call
