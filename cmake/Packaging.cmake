@@ -76,7 +76,8 @@ endif()
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStaging.cmake)
 include(CPack)
 
-# The install rules, the manual page and the package, each checked from the built tree.
+# The install rules, the manual page and the package, each checked from the
+# built tree; a test that cannot run here (no lintian, not root) is skipped.
 if(TORVANE_TESTS)
   set(_package_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/package)
   add_test(NAME package.install
@@ -84,6 +85,14 @@ if(TORVANE_TESTS)
   add_test(NAME package.manual COMMAND bash ${_package_tests}/manual_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME package.deb
            COMMAND bash ${_package_tests}/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
-                   ${PROJECT_VERSION})
-  set_tests_properties(package.install package.manual package.deb PROPERTIES TIMEOUT 300)
+                   ${PROJECT_VERSION} ${TORVANE_PACKAGE_MAINTAINER})
+  add_test(NAME package.lintian
+           COMMAND bash ${_package_tests}/lintian_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+  add_test(NAME package.dpkg COMMAND bash ${_package_tests}/dpkg_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+  set(_package_test_names package.install package.manual package.deb package.lintian package.dpkg)
+  if(TORVANE_HARDENED)
+    add_test(NAME package.hardening COMMAND bash ${_package_tests}/hardening_test.sh $<TARGET_FILE:torvane>)
+    list(APPEND _package_test_names package.hardening)
+  endif()
+  set_tests_properties(${_package_test_names} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()
