@@ -86,13 +86,15 @@ if(TORVANE_TESTS)
   add_test(NAME package.deb
            COMMAND bash ${_package_tests}/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
                    ${PROJECT_VERSION} ${TORVANE_PACKAGE_MAINTAINER})
-  add_test(NAME package.lintian
-           COMMAND bash ${_package_tests}/lintian_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   add_test(NAME package.dpkg COMMAND bash ${_package_tests}/dpkg_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
-  set(_package_test_names package.install package.manual package.deb package.lintian package.dpkg)
+  set(_package_test_names package.install package.manual package.deb package.dpkg)
+  # Only a hardened build makes a package fit to hand on: the Debug,
+  # sanitizer and fuzz builds are rightly not hardened, and lintian says so.
   if(TORVANE_HARDENED)
     add_test(NAME package.hardening COMMAND bash ${_package_tests}/hardening_test.sh $<TARGET_FILE:torvane>)
-    list(APPEND _package_test_names package.hardening)
+    add_test(NAME package.lintian
+             COMMAND bash ${_package_tests}/lintian_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+    list(APPEND _package_test_names package.hardening package.lintian)
   endif()
   set_tests_properties(${_package_test_names} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()
