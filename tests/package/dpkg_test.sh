@@ -10,6 +10,11 @@ VERSION="$2"
 need runuser util-linux
 need setsid util-linux
 [ "$(id -u)" = 0 ] || skip "dpkg -i and dpkg -r need root; run this test as root to check them"
+# Two runs of this test at once (two build folders) would install over each
+# other: the second waits for the first.
+need flock util-linux
+exec 9>/run/lock/torvane-dpkg-test.lock
+flock -w 600 9 || fail "another run of this test held its lock for 10 minutes"
 state="$(dpkg-query -W -f='${db:Status-Status}' torvane 2>/dev/null || true)"
 [ -z "$state" ] || [ "$state" = not-installed ] ||
     skip "torvane is already known to dpkg here (state: $state); this test installs it only on a machine without it"
