@@ -9,7 +9,7 @@
 
 # The date YYYY-MM-DD as a change log's "Www, DD Mmm YYYY".
 function(_torvane_changelog_date iso out)
-  string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${iso}")
+  string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" _ "${iso}")
   if(NOT CMAKE_MATCH_0)
     message(FATAL_ERROR "CHANGELOG.md: a release date must be YYYY-MM-DD, not '${iso}'")
   endif()
@@ -79,7 +79,6 @@ function(torvane_debian_changelog markdown output maintainer)
   set(result "")
   set(version "")
   set(item "")
-  set(kind "")
   # How many older releases each release shares its day with.
   set(days "")
   foreach(line IN LISTS lines)
@@ -88,8 +87,8 @@ function(torvane_debian_changelog markdown output maintainer)
     endif()
   endforeach()
   set(release 0)
-  # A sentinel release heading flushes the last entry.
-  list(APPEND lines "## ${open}end${close} - 1970-01-01")
+  # A sentinel heading flushes the last entry.
+  list(APPEND lines "## ${open}end${close}")
   foreach(line IN LISTS lines)
     # A list item ends at the next item, heading or empty line.
     if(NOT item STREQUAL "" AND NOT line MATCHES "^  +[^ ]")
@@ -101,9 +100,11 @@ function(torvane_debian_changelog markdown output maintainer)
         string(APPEND result "\n -- ${maintainer}  ${date} 00:${minute}:00 +0000\n")
       endif()
       set(version "")
-      if(NOT CMAKE_MATCH_1 STREQUAL "Unreleased" AND NOT CMAKE_MATCH_1 STREQUAL "end")
-        set(version "${CMAKE_MATCH_1}")
-        set(day "${CMAKE_MATCH_3}")
+      # A release has a version number; Unreleased and the sentinel have none.
+      set(heading_version "${CMAKE_MATCH_1}")
+      set(day "${CMAKE_MATCH_3}")
+      if(heading_version MATCHES "^[0-9]")
+        set(version "${heading_version}")
         _torvane_changelog_date("${day}" date)
         list(SUBLIST days ${release} -1 older)
         list(FILTER older INCLUDE REGEX "^${day}$")
