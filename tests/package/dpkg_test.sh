@@ -13,7 +13,9 @@ need setsid util-linux
 # Two runs of this test at once (two build folders) would install over each
 # other: the second waits for the first.
 need flock util-linux
-exec 9>/run/lock/torvane-dpkg-test.lock
+lock_dir=/run/lock
+[ -d "$lock_dir" ] || lock_dir=/tmp
+exec 9>"$lock_dir/torvane-dpkg-test.lock"
 flock -w 600 9 || fail "another run of this test held its lock for 10 minutes"
 state="$(dpkg-query -W -f='${db:Status-Status}' torvane 2>/dev/null || true)"
 [ -z "$state" ] || [ "$state" = not-installed ] ||
