@@ -48,7 +48,6 @@ long="$(tail -n +2 <<<"$description")"
 [ "$(wc -w <<<"$long")" -ge 20 ] || fail "Description has no paragraph under its summary: $description"
 grep -q '^ \.$' <<<"$long" && fail "Description has more than one paragraph: $description"
 awk 'length > 80 { exit 1 }' <<<"$long" || fail "Description has lines over 80 columns"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
 expect_eq "$(field Maintainer)" "$MAINTAINER" "Maintainer"
 dpkg-deb -I "$DEB" >/dev/null || fail "dpkg-deb -I cannot read the control data"
 
