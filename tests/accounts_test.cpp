@@ -246,17 +246,58 @@ TEST_F(AccountsTest, ANewAccountLeavesAnOldFileAloneUntilItsFirstHand) {
     EXPECT_EQ(file_bytes("old.dat"), STAKED_10_30);
 }
 
-TEST_F(AccountsTest, ASaveReplacesTheWholeFileAndKeepsItsPermissions) {
-    write_file("acct.dat", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-    ASSERT_EQ(chmod("acct.dat", 0600), 0);
-    // Left by a save that was cut off before its rename.
-    write_file(save_temp_name("acct.dat"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-    set_state("acct", 990, 970, 10, 30);
-    start("");
-    SAVE();
-    EXPECT_EQ(file_bytes("acct.dat"), STAKED_10_30);
-    EXPECT_EQ(mode_of("acct.dat"), 0600u);
-    EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
+// The temporary name a save tries first, and what a test puts there first.
+std::string first_try;
+std::function<void(const std::string&)> plant;
+int planting_open(const char* path, int flags, mode_t mode) {
+    if ((flags & O_EXCL) && first_try.empty()) {
+        first_try = path;
+        plant(path);
+    }
+    return SYSTEM_FILE_CALLS.open(path, flags, mode);
+}
+
+TEST_F(AccountsTest, AStaleTemporaryEntryOfAnyKindNeverStopsASave) {
+    // Left by a game killed inside its save, under the very name this save tries.
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> kinds = {
+        {"a file",
+         [](const std::string& p) {
+             write_file(p, {1, 2, 3});
+         }},
+        {"a folder",
+         [](const std::string& p) {
+             std::filesystem::create_directory(p);
+         }},
+        {"a link to a missing file",
+         [](const std::string& p) {
+             ASSERT_EQ(symlink("gone", p.c_str()), 0);
+         }},
+        {"a pipe",
+         [](const std::string& p) {
+             ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+         }},
+    };
+    for (const auto& [label, make] : kinds) {
+        SCOPED_TRACE(label);
+        for (const auto& name : folder_names()) std::filesystem::remove_all(name);
+        write_file("acct.dat", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        ASSERT_EQ(chmod("acct.dat", 0600), 0);
+        first_try.clear();
+        plant = make;
+        ACCOUNT_FILE_CALLS.open = planting_open;
+        set_state("acct", 990, 970, 10, 30);
+        start("");
+
+        SAVE();
+
+        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
+        EXPECT_EQ(first_try.rfind(save_temp_prefix("acct.dat"), 0), 0u) << first_try;
+        EXPECT_EQ(file_bytes("acct.dat"), STAKED_10_30);
+        EXPECT_EQ(mode_of("acct.dat"), 0600u);
+        // The stale entry is not this game's to remove; the link still leads nowhere.
+        EXPECT_EQ(folder_names(), (std::vector<std::string>{first_try, "acct.dat"}));
+        EXPECT_FALSE(std::filesystem::exists("gone"));
+    }
 }
 
 // --- Saves that fail ----------------------------------------------------------
@@ -271,10 +312,7 @@ struct FailedSaveCase {
 
 TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8};
-    const std::string temp = save_temp_name("acct.dat");
     const std::vector<FailedSaveCase> cases = {
-        {"a directory where the temporary file goes",
-         [&] { std::filesystem::create_directory(temp); }, "stopped: Access denied"},
         {"the write fails",
          [] {
              ACCOUNT_FILE_CALLS.write = [](int, const void*, std::size_t) -> ssize_t {
@@ -326,13 +364,10 @@ TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::filesystem::remove_all(temp);
         ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
         write_calls = 0;
         write_file("acct.dat", old);
         c.arrange();
-        // Whatever stood in the temporary file's place is not ours to remove.
-        const auto names_before = folder_names();
         set_state("acct", 990, 970, 10, 30);
         start("");
 
@@ -340,7 +375,7 @@ TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
 
         ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
         EXPECT_EQ(file_bytes("acct.dat"), old);
-        EXPECT_EQ(folder_names(), names_before);
+        EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
     }
 }
 

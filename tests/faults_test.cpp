@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,101 +27,153 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Call { stat, open, write, fchmod, fsync, close, rename, read };
+enum class Call {
+    lstat,
+    readlink,
+    access,
+    open,
+    write,
+    pwrite,
+    ftruncate,
+    fchown,
+    fchmod,
+    fsync,
+    close,
+    rename,
+    stat,
+    read
+};
 
 const char* call_name(Call c) {
-    switch (c) {
-        case Call::stat:
-            return "stat";
-        case Call::open:
-            return "open";
-        case Call::write:
-            return "write";
-        case Call::fchmod:
-            return "fchmod";
-        case Call::fsync:
-            return "fsync";
-        case Call::close:
-            return "close";
-        case Call::rename:
-            return "rename";
-        case Call::read:
-            return "read";
-    }
-    return "?";
+    static const char* const NAMES[] = {"lstat",  "readlink",  "access", "open",   "write",
+                                        "pwrite", "ftruncate", "fchown", "fchmod", "fsync",
+                                        "close",  "rename",    "stat",   "read"};
+    return NAMES[static_cast<int>(c)];
 }
 
-// How the first call of the chosen kind misbehaves.
+// How the chosen call misbehaves.
 enum class Kind {
     error,    // fails with `err`
-    cut,      // takes part of the bytes, then every later call takes none
+    cut,      // takes part of the bytes (or fails with `err`), then every later call as well
     partial,  // takes part of the bytes, later calls work (a transfer in pieces)
+};
+
+// What the account file stands as before the run.
+enum class Fixture {
+    plain,   // acct.dat, a file of its own
+    linked,  // acct.dat, a link to keep/acct.dat
+    hard,    // acct.dat, a second hard link other.dat: the save writes in place
+};
+
+// What the account file holds after the run.
+enum class After {
+    old,    // as it was
+    saved,  // the new save: the failure came once the bytes were in place
+    mixed,  // the first 3 bytes new, the rest old: a write in place cut short
 };
 
 struct Case {
     bool load;  // a fault in the load (keys "2" and a name), else in the first save
+    Fixture fixture;
     Call call;
+    int nth;  // which call of its kind misbehaves, from 1
     Kind kind;
     int err;
     // The stop's message, or "" when the run must go on past the fault.
     const char* message;
+    After after;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
-    *os << (c.load ? "load " : "save ") << call_name(c.call) << " kind " << static_cast<int>(c.kind)
-        << " errno " << c.err;
+    *os << (c.load ? "load " : "save ") << call_name(c.call) << " #" << c.nth << " kind "
+        << static_cast<int>(c.kind) << " errno " << c.err << " fixture "
+        << static_cast<int>(c.fixture);
 }
 
 const char* const EIO_MESSAGE = "Unknown Run-Time error : 005";
 
+constexpr auto PLAIN = Fixture::plain, LINKED = Fixture::linked, HARD = Fixture::hard;
+constexpr auto OLD = After::old;
+constexpr auto SAVED = After::saved;
+
 const Case CASES[] = {
-    // The save: the mode lookup, then the temporary file's create, write, mode,
-    // flush and close, then the rename over the account file.
-    {false, Call::stat, Kind::error, ENOENT, ""},
-    {false, Call::stat, Kind::error, EACCES, "Access denied"},
-    {false, Call::stat, Kind::error, EIO, EIO_MESSAGE},
-    {false, Call::open, Kind::error, ENOENT, "File not found"},
-    {false, Call::open, Kind::error, EACCES, "Access denied"},
-    {false, Call::open, Kind::error, ENOSPC, "Disk Full"},
-    {false, Call::open, Kind::error, EIO, EIO_MESSAGE},
-    {false, Call::write, Kind::error, ENOSPC, "Disk Full"},
-    {false, Call::write, Kind::error, EIO, EIO_MESSAGE},
-    {false, Call::write, Kind::cut, 0, "Disk Full"},
-    {false, Call::write, Kind::partial, 0, ""},
-    {false, Call::fchmod, Kind::error, EPERM, "Access denied"},
-    {false, Call::fchmod, Kind::error, EIO, EIO_MESSAGE},
-    {false, Call::fsync, Kind::error, ENOSPC, "Disk Full"},
-    {false, Call::fsync, Kind::error, EIO, EIO_MESSAGE},
-    {false, Call::close, Kind::error, ENOSPC, "Disk Full"},
-    {false, Call::close, Kind::error, EIO, EIO_MESSAGE},
-    {false, Call::rename, Kind::error, ENOENT, "File not found"},
-    {false, Call::rename, Kind::error, EACCES, "Access denied"},
-    {false, Call::rename, Kind::error, ENOSPC, "Disk Full"},
-    {false, Call::rename, Kind::error, EIO, EIO_MESSAGE},
+    // The save: the lookup of the account file (through its link), the
+    // write-permission check, the folder's open, the temporary file's create,
+    // write, owner, mode, flush and close, the rename, the folder's flush and close.
+    {false, PLAIN, Call::lstat, 1, Kind::error, ENOENT, "", SAVED},
+    {false, PLAIN, Call::lstat, 1, Kind::error, EACCES, "Access denied", OLD},
+    {false, PLAIN, Call::lstat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, LINKED, Call::lstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, LINKED, Call::readlink, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::access, 1, Kind::error, EACCES, "Access denied", OLD},
+    {false, PLAIN, Call::access, 1, Kind::error, EROFS, "Access denied", OLD},
+    {false, PLAIN, Call::open, 1, Kind::error, EACCES, "Access denied", OLD},
+    {false, PLAIN, Call::open, 1, Kind::error, EMFILE, "Too many open files", OLD},
+    {false, PLAIN, Call::open, 2, Kind::error, EEXIST, "", SAVED},
+    {false, PLAIN, Call::open, 2, Kind::cut, EEXIST, "Unknown Run-Time error : 017", OLD},
+    {false, PLAIN, Call::open, 2, Kind::error, ENOENT, "File not found", OLD},
+    {false, PLAIN, Call::open, 2, Kind::error, EACCES, "Access denied", OLD},
+    {false, LINKED, Call::open, 2, Kind::error, EACCES, "", SAVED},
+    {false, PLAIN, Call::open, 2, Kind::error, ENOSPC, "Disk Full", OLD},
+    {false, PLAIN, Call::open, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::write, 1, Kind::error, ENOSPC, "Disk Full", OLD},
+    {false, PLAIN, Call::write, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::write, 1, Kind::cut, 0, "Disk Full", OLD},
+    {false, PLAIN, Call::write, 1, Kind::partial, 0, "", SAVED},
+    {false, PLAIN, Call::fchown, 1, Kind::error, EPERM, "", SAVED},
+    {false, PLAIN, Call::fchown, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::fchmod, 1, Kind::error, EPERM, "Access denied", OLD},
+    {false, PLAIN, Call::fchmod, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::fsync, 1, Kind::error, ENOSPC, "Disk Full", OLD},
+    {false, PLAIN, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::close, 1, Kind::error, ENOSPC, "Disk Full", OLD},
+    {false, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::rename, 1, Kind::error, ENOENT, "File not found", OLD},
+    {false, PLAIN, Call::rename, 1, Kind::error, EACCES, "Access denied", OLD},
+    {false, PLAIN, Call::rename, 1, Kind::error, ENOSPC, "Disk Full", OLD},
+    {false, PLAIN, Call::rename, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, LINKED, Call::rename, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    // A folder that cannot be flushed is no failure; any other error comes
+    // after the rename, which has put the new file in place.
+    {false, PLAIN, Call::fsync, 2, Kind::error, EINVAL, "", SAVED},
+    {false, PLAIN, Call::fsync, 2, Kind::error, EIO, EIO_MESSAGE, SAVED},
+    {false, PLAIN, Call::close, 2, Kind::error, EIO, EIO_MESSAGE, SAVED},
+    // In place: the file's open, the one write at its start, the cut, the flush, the close.
+    {false, HARD, Call::open, 1, Kind::error, EACCES, "Access denied", OLD},
+    {false, HARD, Call::pwrite, 1, Kind::error, ENOSPC, "Disk Full", OLD},
+    {false, HARD, Call::pwrite, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, HARD, Call::pwrite, 1, Kind::error, EINTR, "", SAVED},
+    {false, HARD, Call::pwrite, 1, Kind::cut, 0, "Disk Full", After::mixed},
+    {false, HARD, Call::ftruncate, 1, Kind::error, EIO, EIO_MESSAGE, SAVED},
+    {false, HARD, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, SAVED},
+    {false, HARD, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, SAVED},
     // The load: the existence test, then open, read and close.
-    {true, Call::stat, Kind::error, ENOENT, ""},
-    {true, Call::stat, Kind::error, EACCES, "Access denied"},
-    {true, Call::stat, Kind::error, EIO, EIO_MESSAGE},
-    {true, Call::open, Kind::error, ENOENT, "File not found"},
-    {true, Call::open, Kind::error, EACCES, "Access denied"},
-    {true, Call::open, Kind::error, EIO, EIO_MESSAGE},
-    {true, Call::read, Kind::error, EIO, EIO_MESSAGE},
-    {true, Call::read, Kind::cut, 0, "Read past end of file"},
-    {true, Call::read, Kind::partial, 0, ""},
-    {true, Call::close, Kind::error, EIO, EIO_MESSAGE},
+    {true, PLAIN, Call::stat, 1, Kind::error, ENOENT, "", OLD},
+    {true, PLAIN, Call::stat, 1, Kind::error, EACCES, "Access denied", OLD},
+    {true, PLAIN, Call::stat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::open, 1, Kind::error, ENOENT, "File not found", OLD},
+    {true, PLAIN, Call::open, 1, Kind::error, EACCES, "Access denied", OLD},
+    {true, PLAIN, Call::open, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::read, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::read, 1, Kind::cut, 0, "Read past end of file", OLD},
+    {true, PLAIN, Call::read, 1, Kind::partial, 0, "", OLD},
+    {true, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
 };
 
-// The fault in force and whether it has struck yet.
+// The fault in force, how many calls of its kind were made, and whether it
+// has struck yet.
 Case fault;
+int made = 0;
 bool struck = false;
 
-// True for the call that must misbehave: the first of its kind, then (for
+// True for the call that must misbehave: the nth of its kind, then (for
 // `cut`) every later one as well.
 bool strikes(Call c) {
     if (c != fault.call) return false;
-    bool first = !struck;
+    ++made;
+    if (made < fault.nth || (made > fault.nth && fault.kind != Kind::cut)) return false;
     struck = true;
-    return first || fault.kind == Kind::cut;
+    return true;
 }
 
 int fail_with(int err) {
@@ -128,44 +182,48 @@ int fail_with(int err) {
 }
 
 // A transfer that strikes takes this much: part of an 8-byte write, half of
-// a 2-byte read.
-std::size_t part(std::size_t size, bool later) {
-    return later ? 0 : (size > 2 ? 3 : 1);
+// a 2-byte read; a later one takes nothing.
+std::size_t part(std::size_t size) {
+    return made > fault.nth ? 0 : (size > 2 ? 3 : 1);
 }
 
+// The system's call, unless the fault strikes it.
+#define FAULTY(call, ...)                                                                    \
+    [](auto... args) {                                                                       \
+        return strikes(Call::call) ? fail_with(fault.err) : SYSTEM_FILE_CALLS.call(args...); \
+    }
+
 void install_faults() {
-    ACCOUNT_FILE_CALLS.stat = [](const char* path, struct stat* info) {
-        return strikes(Call::stat) ? fail_with(fault.err) : SYSTEM_FILE_CALLS.stat(path, info);
-    };
-    ACCOUNT_FILE_CALLS.open = [](const char* path, int flags, mode_t mode) {
-        return strikes(Call::open) ? fail_with(fault.err)
-                                   : SYSTEM_FILE_CALLS.open(path, flags, mode);
-    };
-    ACCOUNT_FILE_CALLS.fchmod = [](int fd, mode_t mode) {
-        return strikes(Call::fchmod) ? fail_with(fault.err) : SYSTEM_FILE_CALLS.fchmod(fd, mode);
-    };
-    ACCOUNT_FILE_CALLS.fsync = [](int fd) {
-        return strikes(Call::fsync) ? fail_with(fault.err) : SYSTEM_FILE_CALLS.fsync(fd);
-    };
+    ACCOUNT_FILE_CALLS.lstat = FAULTY(lstat);
+    ACCOUNT_FILE_CALLS.readlink = FAULTY(readlink);
+    ACCOUNT_FILE_CALLS.access = FAULTY(access);
+    ACCOUNT_FILE_CALLS.stat = FAULTY(stat);
+    ACCOUNT_FILE_CALLS.open = FAULTY(open);
+    ACCOUNT_FILE_CALLS.ftruncate = FAULTY(ftruncate);
+    ACCOUNT_FILE_CALLS.fchown = FAULTY(fchown);
+    ACCOUNT_FILE_CALLS.fchmod = FAULTY(fchmod);
+    ACCOUNT_FILE_CALLS.fsync = FAULTY(fsync);
+    ACCOUNT_FILE_CALLS.rename = FAULTY(rename);
     // A failed close has still let the descriptor go, as on Linux.
     ACCOUNT_FILE_CALLS.close = [](int fd) {
         int result = SYSTEM_FILE_CALLS.close(fd);
         return strikes(Call::close) ? fail_with(fault.err) : result;
     };
-    ACCOUNT_FILE_CALLS.rename = [](const char* from, const char* to) {
-        return strikes(Call::rename) ? fail_with(fault.err) : SYSTEM_FILE_CALLS.rename(from, to);
-    };
     ACCOUNT_FILE_CALLS.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
-        bool later = struck;
         if (!strikes(Call::write)) return SYSTEM_FILE_CALLS.write(fd, data, size);
         if (fault.kind == Kind::error) return fail_with(fault.err);
-        return SYSTEM_FILE_CALLS.write(fd, data, part(size, later));
+        return SYSTEM_FILE_CALLS.write(fd, data, part(size));
+    };
+    ACCOUNT_FILE_CALLS.pwrite = [](int fd, const void* data, std::size_t size,
+                                   off_t offset) -> ssize_t {
+        if (!strikes(Call::pwrite)) return SYSTEM_FILE_CALLS.pwrite(fd, data, size, offset);
+        if (fault.kind == Kind::error) return fail_with(fault.err);
+        return SYSTEM_FILE_CALLS.pwrite(fd, data, part(size), offset);
     };
     ACCOUNT_FILE_CALLS.read = [](int fd, void* data, std::size_t size) -> ssize_t {
-        bool later = struck;
         if (!strikes(Call::read)) return SYSTEM_FILE_CALLS.read(fd, data, size);
         if (fault.kind == Kind::error) return fail_with(fault.err);
-        return SYSTEM_FILE_CALLS.read(fd, data, part(size, later));
+        return SYSTEM_FILE_CALLS.read(fd, data, part(size));
     };
 }
 
@@ -187,6 +245,8 @@ std::string le16(std::initializer_list<int> values) {
 const std::string OLD_BYTES = le16({700, 1300, 20, 40});
 constexpr mode_t OLD_MODE = 0640;
 
+const std::string SAVED_BYTES = le16({990, 990, 10, 10});
+
 class FileFaults : public testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
@@ -195,8 +255,22 @@ class FileFaults : public testing::TestWithParam<Case> {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         fs::current_path(dir_);
-        std::ofstream(dir_ / "acct.dat", std::ios::binary) << OLD_BYTES;
-        fs::permissions(dir_ / "acct.dat", static_cast<fs::perms>(OLD_MODE));
+        fs::path file = "acct.dat";
+        switch (GetParam().fixture) {
+            case Fixture::plain:
+                break;
+            case Fixture::linked:
+                fs::create_directory("keep");
+                fs::create_symlink("keep/acct.dat", "acct.dat");
+                file = "keep/acct.dat";
+                break;
+            case Fixture::hard:
+                break;
+        }
+        std::ofstream(file, std::ios::binary) << OLD_BYTES;
+        fs::permissions(file, static_cast<fs::perms>(OLD_MODE));
+        if (GetParam().fixture == Fixture::hard) fs::create_hard_link(file, "other.dat");
+        names_before_ = names();
     }
     void TearDown() override {
         ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
@@ -204,17 +278,23 @@ class FileFaults : public testing::TestWithParam<Case> {
         fs::remove_all(dir_);
     }
 
+    // The names in the folder and in keep/, sorted.
     std::vector<std::string> names() const {
         std::vector<std::string> found;
-        for (const auto& e : fs::directory_iterator(dir_)) found.push_back(e.path().filename());
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            found.push_back(fs::relative(e.path(), dir_));
+        }
+        std::sort(found.begin(), found.end());
         return found;
     }
 
     fs::path home_, dir_;
+    std::vector<std::string> names_before_;
 };
 
 TEST_P(FileFaults, StopNamesTheFailureAndTheAccountFileSurvives) {
     fault = GetParam();
+    made = 0;
     struck = false;
     install_faults();
     // A new account "acct" staking 10 (the computer's draw 0 stakes 10 too),
@@ -229,63 +309,61 @@ TEST_P(FileFaults, StopNamesTheFailureAndTheAccountFileSurvives) {
     ASSERT_EQ(status, STOP_STATUS) << report;
     std::size_t line = report.find('\n') + 1;
     std::string message = report.substr(line, report.find('\n', line) - line);
-    EXPECT_EQ(names(), std::vector<std::string>{"acct.dat"}) << "a temporary file was left";
+    EXPECT_EQ(names(), names_before_) << "a temporary file was left, or a link was lost";
+    const std::string expected = fault.after == After::old ? OLD_BYTES
+                                 : fault.after == After::saved
+                                     ? SAVED_BYTES
+                                     : SAVED_BYTES.substr(0, 3) + OLD_BYTES.substr(3);
+    // Every name of the account file holds the same bytes.
+    for (const char* name : {"acct.dat", "other.dat", "keep/acct.dat"}) {
+        if (fs::exists(dir_ / name)) {
+            EXPECT_EQ(file_bytes(dir_ / name), expected) << name;
+        }
+    }
+    EXPECT_TRUE(fault.fixture != Fixture::linked || fs::is_symlink(dir_ / "acct.dat"));
     const auto rows = screen_rows();
     if (*fault.message != '\0') {
         EXPECT_EQ(message, fault.message);
-        EXPECT_EQ(file_bytes(dir_ / "acct.dat"), OLD_BYTES);
         return;
     }
     // The run went on past the fault, until the keys ran out.
     EXPECT_EQ(message, "Read past end of file");
     if (!fault.load) {
-        // The save was whole: 990 each, stakes 10 and 10, with the old file's mode
-        // unless the mode lookup was told there was no file.
-        EXPECT_EQ(file_bytes(dir_ / "acct.dat"), le16({990, 990, 10, 10}));
+        // The save was whole, with the old file's mode unless the lookup was
+        // told there was no file.
         mode_t mask = umask(0);
         umask(mask);
         auto mode =
             static_cast<mode_t>(fs::status(dir_ / "acct.dat").permissions() & fs::perms::all);
-        EXPECT_EQ(mode, fault.call == Call::stat ? (0666 & ~mask) : OLD_MODE);
+        EXPECT_EQ(mode, fault.call == Call::lstat ? (0666 & ~mask) : OLD_MODE);
         EXPECT_EQ(rows[6].substr(0, 2), " 1") << "the hand did not begin";
     } else if (fault.call == Call::stat) {
         // "Not found": the prompt again on a cleared screen.
         EXPECT_EQ(rows[0], std::string("Input account: ").append(65, ' '));
         EXPECT_EQ(rows[1].substr(0, 22), "IF account=x then EXIT");
-        EXPECT_EQ(file_bytes(dir_ / "acct.dat"), OLD_BYTES);
     } else {
         // Read in pieces, the file loaded whole: the betting shows its money.
         EXPECT_EQ(rows[0].substr(0, 20), "acct: 700 BET: 0    ");
         EXPECT_EQ(TOTAL_COMPUTER + BET_COMPUTER, 1300);
-        EXPECT_EQ(file_bytes(dir_ / "acct.dat"), OLD_BYTES);
     }
 }
 
 std::string case_name(const testing::TestParamInfo<Case>& info) {
     const Case& c = info.param;
-    std::string name = std::string(c.load ? "load_" : "save_") + call_name(c.call) + "_";
+    static const char* const FIXTURES[] = {"", "linked_", "in_place_"};
+    std::string name = std::string(c.load ? "load_" : "save_") +
+                       FIXTURES[static_cast<int>(c.fixture)] + call_name(c.call) +
+                       (c.nth > 1 ? std::to_string(c.nth) : "") + "_";
+    const std::string err = c.err != 0 ? strerrorname_np(c.err) : "";
     switch (c.kind) {
         case Kind::cut:
-            return name + "short";
+            return name + (c.err != 0 ? "always_" + err : "short");
         case Kind::partial:
             return name + "in_pieces";
         case Kind::error:
             break;
     }
-    switch (c.err) {
-        case ENOENT:
-            return name + "ENOENT";
-        case EACCES:
-            return name + "EACCES";
-        case EPERM:
-            return name + "EPERM";
-        case ENOSPC:
-            return name + "ENOSPC";
-        case EIO:
-            return name + "EIO";
-        default:
-            return name + std::to_string(c.err);
-    }
+    return name + err;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCall, FileFaults, testing::ValuesIn(CASES), case_name);

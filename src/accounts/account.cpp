@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdint>
+#include <string>
 
 #include "rules/game.h"
 #include "screen/console.h"
@@ -21,32 +24,178 @@ int system_open(const char* path, int flags, mode_t mode) {
 int system_stat(const char* path, struct stat* info) {
     return ::stat(path, info);
 }
+int system_lstat(const char* path, struct stat* info) {
+    return ::lstat(path, info);
+}
+int system_access(const char* path, int how) {
+    return ::faccessat(AT_FDCWD, path, how, AT_EACCESS);
+}
 
 constexpr std::size_t FILE_BYTES = 8;
+// Links followed from the account file to the file a save replaces, as the
+// system follows them.
+constexpr int LINK_LIMIT = 40;
+// Names tried for a save's temporary file before the save gives up.
+constexpr int TEMP_ATTEMPTS = 100;
 
 // A name that would reach outside the working directory.
 bool leaves_directory(const Text& name) {
     return name.find('/') != Text::npos;
 }
 
-// The mode a plain create of the account file would give: an existing file
-// keeps its own, a new one gets 0666 less the umask. As a plain create would,
-// it fails on an existing file that may not be written, so that the rename
-// never replaces one. A lookup that fails for any reason but a missing file
-// is a failed file operation like any other.
-mode_t plain_create_mode(const Text& name) {
+// The file a save replaces: the account file, or the file its symbolic links
+// lead to, as a plain rewrite would write through them.
+struct Target {
+    std::string path;
+    bool linked = false;  // reached through a link
+    bool exists = false;
     struct stat info {};
-    if (ACCOUNT_FILE_CALLS.stat(name.c_str(), &info) == 0) {
-        if (S_ISREG(info.st_mode)) {
-            if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) io_error(errno);
-            return info.st_mode & 07777;
+};
+
+// The part of a path up to its last '/', or nothing.
+std::string folder_part(const std::string& path) {
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+Target find_target(const Text& name) {
+    Target t{name};
+    for (int links = 0;; ++links) {
+        if (ACCOUNT_FILE_CALLS.lstat(t.path.c_str(), &t.info) != 0) {
+            if (errno != ENOENT) io_error(errno);
+            return t;
         }
-    } else if (errno != ENOENT) {
-        io_error(errno);
+        if (!S_ISLNK(t.info.st_mode)) {
+            t.exists = true;
+            return t;
+        }
+        if (links == LINK_LIMIT) io_error(ELOOP);
+        char to[PATH_MAX];
+        ssize_t n = ACCOUNT_FILE_CALLS.readlink(t.path.c_str(), to, sizeof to);
+        if (n < 0) io_error(errno);
+        if (n == 0) io_error(ENOENT);
+        if (static_cast<std::size_t>(n) == sizeof to) io_error(ENAMETOOLONG);
+        // A relative target counts from the link's own folder.
+        t.path = to[0] == '/' ? std::string(to, n) : folder_part(t.path).append(to, n);
+        t.linked = true;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+}
+
+// The draws that make temporary names: a source of the save's own, so that
+// the game's random source (and a test's script of it) is left alone.
+uint64_t next_name_draw() {
+    static uint64_t state =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<uint64_t>(::getpid()) << 32) ^ reinterpret_cast<uintptr_t>(&state);
+    // splitmix64
+    uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+// Creates a temporary file of this save's own: the prefix and six letters or
+// digits, made only if no entry of any kind has that name, as mkstemp does.
+// -1 with errno set when it cannot be made; `name` holds what was tried.
+int create_temp(const std::string& prefix, mode_t mode, std::string& name) {
+    static const char SYMBOLS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
+        name = prefix;
+        uint64_t draw = next_name_draw();
+        for (int i = 0; i < 6; ++i, draw /= 62) name += SYMBOLS[draw % 62];
+        int fd = ACCOUNT_FILE_CALLS.open(
+            name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes the bytes to a temporary file beside the target, flushes it, gives
+// it the old file's owner, group and mode, renames it over the target and
+// flushes the folder. False, with nothing left behind, where the new file
+// cannot have what the old one has: the caller then rewrites in place.
+bool replace(const Target& t, const unsigned char* bytes) {
+    const bool keep = t.exists && S_ISREG(t.info.st_mode);
+    // The folder is opened before anything changes, so that failing to open
+    // it leaves all as it was; it is flushed once the rename is made.
+    const std::string folder = folder_part(t.path);
+    int dir = ACCOUNT_FILE_CALLS.open(folder.empty() ? "." : folder.c_str(),
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (dir < 0) io_error(errno);
+    std::string temp;
+    int fd = create_temp(folder + save_temp_prefix(t.path.substr(folder.size())),
+                         keep ? 0600 : 0666, temp);
+    // Any failure: the temporary file goes, the target stays as it was.
+    auto give_up = [&] {
+        if (fd >= 0) ACCOUNT_FILE_CALLS.close(fd);
+        if (!temp.empty()) ACCOUNT_FILE_CALLS.unlink(temp.c_str());
+        ACCOUNT_FILE_CALLS.close(dir);
+    };
+    auto fail = [&](int err) {
+        give_up();
+        io_error(err);
+    };
+    if (fd < 0) {
+        int err = errno;
+        temp.clear();  // nothing of ours was made
+        // A link's target in a folder the game may not write, the file itself
+        // writable: it is written where it is.
+        if (keep && t.linked && (err == EACCES || err == EPERM)) {
+            give_up();
+            return false;
+        }
+        fail(err);
+    }
+    std::size_t written = 0;
+    while (written < FILE_BYTES) {
+        ssize_t n = ACCOUNT_FILE_CALLS.write(fd, bytes + written, FILE_BYTES - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(errno);
+        // A write that takes nothing means the disk is full.
+        if (n == 0) fail(ENOSPC);
+        written += static_cast<std::size_t>(n);
+    }
+    if (keep) {
+        // The owner first: a change of owner takes away the set-id bits of the mode.
+        if (ACCOUNT_FILE_CALLS.fchown(fd, t.info.st_uid, t.info.st_gid) != 0) {
+            if (errno != EPERM) fail(errno);
+            give_up();
+            return false;
+        }
+        if (ACCOUNT_FILE_CALLS.fchmod(fd, t.info.st_mode & 07777) != 0) fail(errno);
+    }
+    if (ACCOUNT_FILE_CALLS.fsync(fd) != 0) fail(errno);
+    int closing = fd;
+    fd = -1;
+    if (ACCOUNT_FILE_CALLS.close(closing) != 0) fail(errno);
+    if (ACCOUNT_FILE_CALLS.rename(temp.c_str(), t.path.c_str()) != 0) fail(errno);
+    temp.clear();  // it is the account file now
+    // A file system that cannot flush a folder keeps its renames its own way.
+    if (ACCOUNT_FILE_CALLS.fsync(dir) != 0 && errno != EINVAL) fail(errno);
+    if (ACCOUNT_FILE_CALLS.close(dir) != 0) io_error(errno);
+    return true;
+}
+
+// Rewrites the target where it stands, which keeps its links, owner, group
+// and mode: all 8 bytes in one write at its start, which a kill cannot tear,
+// then the file cut to 8 bytes and flushed.
+void rewrite_in_place(const Target& t, const unsigned char* bytes) {
+    int fd = ACCOUNT_FILE_CALLS.open(t.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) io_error(errno);
+    auto fail = [&](int err) {
+        ACCOUNT_FILE_CALLS.close(fd);
+        io_error(err);
+    };
+    ssize_t n;
+    do {
+        n = ACCOUNT_FILE_CALLS.pwrite(fd, bytes, FILE_BYTES, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) fail(errno);
+    // Only a full disk takes part of 8 bytes.
+    if (static_cast<std::size_t>(n) != FILE_BYTES) fail(ENOSPC);
+    if (ACCOUNT_FILE_CALLS.ftruncate(fd, FILE_BYTES) != 0) fail(errno);
+    if (ACCOUNT_FILE_CALLS.fsync(fd) != 0) fail(errno);
+    if (ACCOUNT_FILE_CALLS.close(fd) != 0) io_error(errno);
 }
 
 // Whether the working directory holds a file of this name. A missing name is
@@ -83,20 +232,21 @@ int16_t read_value(int fd) {
 
 }  // namespace
 
-const AccountFileCalls SYSTEM_FILE_CALLS = {system_open, ::write,  ::fsync,     ::fchmod, ::close,
-                                            ::rename,    ::unlink, system_stat, ::read};
+const AccountFileCalls SYSTEM_FILE_CALLS = {system_open,  ::read,     ::write,       ::pwrite,
+                                            ::ftruncate,  ::fsync,    ::fchmod,      ::fchown,
+                                            ::close,      ::rename,   ::unlink,      system_stat,
+                                            system_lstat, ::readlink, system_access, ::geteuid};
 AccountFileCalls ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
 
-Text save_temp_name(const Text& save_name) {
+Text save_temp_prefix(const Text& file_name) {
     // Hidden beside the account file, within the length a file name may have.
     Text name = ".";
-    name.append(save_name, 0, TEXT_LIMIT - 5);
-    name.append(".tmp");
+    name.append(file_name, 0, TEXT_LIMIT - 8);
+    name.append(".");
     return name;
 }
 
 void SAVE() {
-    const Text temp = save_temp_name(SAVE_NAME);
     unsigned char bytes[FILE_BYTES];
     const int16_t values[] = {TOTAL_PLAYER, TOTAL_COMPUTER, BET_PLAYER, BET_COMPUTER};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -104,35 +254,20 @@ void SAVE() {
         bytes[2 * i] = static_cast<unsigned char>(v & 0xFF);
         bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
     }
-
-    int fd = -1;
-    // Any failure: the temporary file goes, the account file stays as it was.
-    auto fail = [&](int err) {
-        if (fd >= 0) ACCOUNT_FILE_CALLS.close(fd);
-        ACCOUNT_FILE_CALLS.unlink(temp.c_str());
-        io_error(err);
-    };
-
-    const mode_t mode = plain_create_mode(SAVE_NAME);
-    fd = ACCOUNT_FILE_CALLS.open(temp.c_str(),
-                                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-    // Nothing of ours exists yet when the create fails, so nothing is removed.
-    if (fd < 0) io_error(errno);
-    std::size_t written = 0;
-    while (written < FILE_BYTES) {
-        ssize_t n = ACCOUNT_FILE_CALLS.write(fd, bytes + written, FILE_BYTES - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(errno);
-        // A write that takes nothing means the disk is full.
-        if (n == 0) fail(ENOSPC);
-        written += static_cast<std::size_t>(n);
+    const Target target = find_target(SAVE_NAME);
+    if (target.exists && S_ISREG(target.info.st_mode)) {
+        // As a plain create would, the save fails on a file that may not be
+        // written, so that the rename never replaces one.
+        if (ACCOUNT_FILE_CALLS.access(target.path.c_str(), W_OK) != 0) io_error(errno);
+        // A rename would give a second hard link's name, or another's file, a
+        // new file of this process's own.
+        const uid_t me = ACCOUNT_FILE_CALLS.geteuid();
+        if (target.info.st_nlink > 1 || (me != 0 && target.info.st_uid != me)) {
+            rewrite_in_place(target, bytes);
+            return;
+        }
     }
-    if (ACCOUNT_FILE_CALLS.fchmod(fd, mode) != 0) fail(errno);
-    if (ACCOUNT_FILE_CALLS.fsync(fd) != 0) fail(errno);
-    int closing = fd;
-    fd = -1;
-    if (ACCOUNT_FILE_CALLS.close(closing) != 0) fail(errno);
-    if (ACCOUNT_FILE_CALLS.rename(temp.c_str(), SAVE_NAME.c_str()) != 0) fail(errno);
+    if (!replace(target, bytes)) rewrite_in_place(target, bytes);
 }
 
 void NEWGAME_INIT() {

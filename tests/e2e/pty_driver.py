@@ -7,7 +7,22 @@ kill-save BIN [--kills N] [--seed S]
     kills it with SIGKILL at a random moment. After every kill the account
     file must be absent (no hand begun yet) or exactly 8 bytes holding a state
     the game could have saved: both stakes 10 to 50 in tens, both totals
-    multiples of 10 from 0 up. A temporary file left by a kill is allowed.
+    multiples of 10 from 0 up. Temporary files left by kills are allowed.
+
+together BIN [--games N] [--hands H] [--rounds R]
+    R times: starts N games at once in pseudo-terminals of their own, all
+    loading one account in one folder, each with the keys of H hands typed
+    ahead (stake 10, draw until a bust), then "x" until it ends. Meanwhile a
+    thread reads the account file as often as it can: every read must find
+    exactly 8 bytes of a state a save could hold, and every game must end
+    with status 0. Each round starts from the same account file.
+
+links BIN
+    Loads an account through a symbolic link, through one of two hard links
+    and (as root) from a file owned by uid 65534 with mode 0640, begins a hand
+    (which saves) and leaves with "x": the link is still a link and its
+    target holds the save, both hard links hold it, and owner, group and mode
+    are as they were.
 
 close-input BIN
     Starts the game in a session whose leader keeps the terminal, waits on
@@ -28,11 +43,13 @@ import struct
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 ACCOUNT = "acct"
 FILE = ACCOUNT + ".dat"
-TEMP = "." + FILE + ".tmp"
+# Every temporary file of a save of FILE starts so.
+TEMP_PREFIX = "." + FILE + "."
 
 
 def game_env():
@@ -60,7 +77,10 @@ def become_session_leader_on(slave):
 def exec_game(binary, stdout_path):
     out = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     os.dup2(out, 1)
-    os.execve(binary, [binary], game_env())
+    # The game is named by its file's name alone, as when started from the
+    # PATH, so that a search for the full path by other tests on the machine
+    # never takes one of these games for theirs.
+    os.execve(binary, [os.path.basename(binary)], game_env())
 
 
 def spawn_leader(binary, cwd, stdout_path="/dev/null"):
@@ -121,9 +141,9 @@ def kill_save(args):
     rng = random.Random(seed)
     work = tempfile.mkdtemp(prefix="torvane-kill.")
     account = os.path.join(work, FILE)
-    temp = os.path.join(work, TEMP)
     kills = ended_early = temps_left = changed = loads = 0
     ever_saved = False
+    temps_seen = set()
     previous = None
     failures = []
     started = time.monotonic()
@@ -160,20 +180,237 @@ def kill_save(args):
                 previous = data
             elif ever_saved:
                 failures.append(f"after run {i}: the account file is gone")
-            if os.path.exists(temp):
-                temps_left += 1
+            # Temporary files stay where a kill left them; count the new ones.
+            temps = {name for name in os.listdir(work) if name.startswith(TEMP_PREFIX)}
+            temps_left += len(temps - temps_seen)
+            temps_seen = temps
     finally:
         shutil.rmtree(work, ignore_errors=True)
     seconds = time.monotonic() - started
     print(f"kill-save (--seed {seed}): {kills} kills, {ended_early} runs ended before their kill, {loads} loads, "
           f"{kills + ended_early} files checked, {changed} changed since the kill before, "
-          f"{temps_left} checks found a temporary file left by a kill inside a save, {len(failures)} failures, {seconds:.1f} s")
+          f"{temps_left} temporary files left by kills inside a save, {len(failures)} failures, {seconds:.1f} s")
     for f in failures[:20]:
         print("FAIL:", f)
     # Evidence that the kills landed among saves, not all before the first.
     if changed < (kills + ended_early) // 4:
         print("FAIL: the account file changed between too few kills: the game did not save often")
         return 1
+    return 1 if failures else 0
+
+
+def encode(*values):
+    return struct.pack("<hhhh", *values)
+
+
+def end_by_keys(games, statuses, limit=20.0):
+    """Lets each game read what was typed ahead, then types "x" whenever it
+    waits, until all have ended or `limit` seconds have gone by. Fills
+    {pid: exit status}; a game still running at the limit is killed (None)."""
+    deadline = time.monotonic() + limit
+    quiet_since = {pid: time.monotonic() for pid in games}
+    while len(statuses) < len(games) and time.monotonic() < deadline:
+        for pid, master in games.items():
+            if pid in statuses:
+                continue
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                statuses[pid] = os.waitstatus_to_exitcode(status)
+                continue
+            try:
+                readable, _, _ = select.select([master], [], [], 0)
+                if readable and os.read(master, 65536):
+                    quiet_since[pid] = time.monotonic()
+            except OSError:
+                pass
+            # Nothing drawn for a while: the game waits for a key.
+            if time.monotonic() - quiet_since[pid] > 0.3:
+                try:
+                    os.write(master, b"x")
+                except OSError:
+                    pass
+                quiet_since[pid] = time.monotonic()
+        time.sleep(0.01)
+    for pid in games:
+        if pid not in statuses:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            statuses[pid] = None
+
+
+def together(args):
+    work = tempfile.mkdtemp(prefix="torvane-together.")
+    reports = tempfile.mkdtemp(prefix="torvane-together-out.")
+    account = os.path.join(work, FILE)
+    # The player loses 10 a hand and the computer wins its stake, at most 50:
+    # both stay within 16 bits for the hands of one round.
+    start = encode(30000, 1000, 10, 10)
+    assert 1000 + 50 * args.hands <= 32767
+    games = {}
+    statuses = {}
+    ended = []
+    outputs = {}
+    failures = []
+    reads = []
+    bad = []
+    seen = set()
+    stop = threading.Event()
+
+    def read_often():
+        while not stop.is_set():
+            try:
+                with open(account, "rb") as f:
+                    data = f.read()
+            except OSError as e:
+                data = f"({e.strerror})".encode()
+            reads.append(1)
+            if possible_state(data):
+                seen.add(data)
+            elif len(bad) < 20:
+                bad.append(data)
+
+    reader = threading.Thread(target=read_often)
+    started = time.monotonic()
+    keys = b"k2" + ACCOUNT.encode() + b"\r" + b"84444" * args.hands + b"x"
+    try:
+        with open(account, "wb") as f:
+            f.write(start)
+        reader.start()
+        for _ in range(args.rounds):
+            # No game runs now: the round starts from the same file.
+            with open(account + ".new", "wb") as f:
+                f.write(start)
+            os.rename(account + ".new", account)
+            pending = {}
+            for _ in range(args.games):
+                out = os.path.join(reports, str(len(ended) + len(games)))
+                pid, master = spawn_leader(args.binary, work, out)
+                games[pid] = master
+                pending[pid] = keys
+                outputs[pid] = out
+            # Types ahead for all games at once, as fast as their terminals take it.
+            while any(pending.values()):
+                for pid, master in games.items():
+                    if pending.get(pid):
+                        pending[pid] = pump(master, pending[pid], 0.005)
+            statuses.clear()
+            end_by_keys(games, statuses)
+            for pid, master in games.items():
+                os.close(master)
+                # The run-time stop's message, the second line of its report.
+                message = (open(outputs[pid]).read().splitlines()[1:2] or [""])[0]
+                ended.append((statuses[pid], message))
+            games.clear()
+    finally:
+        stop.set()
+        if reader.is_alive():
+            reader.join()
+        for pid, master in games.items():
+            if pid not in statuses:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            os.close(master)
+        left = [n for n in os.listdir(work) if n != FILE]
+        shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(reports, ignore_errors=True)
+    seconds = time.monotonic() - started
+    print(f"together: {args.rounds} rounds of {args.games} games, {seconds:.1f} s, {len(reads)} reads of the "
+          f"account file, {len(seen)} different states seen, {len(bad)} bad reads, exit statuses "
+          f"{sorted(status for status, _ in ended)}, {len(left)} other files left")
+    for data in bad:
+        failures.append(f"a read found {data.hex(' ') if data else 'nothing'}")
+    for status, message in ended:
+        if status != 0:
+            failures.append(f"a game ended with status {status}" + (f": {message}" if message else ""))
+    if left:
+        failures.append(f"files left beside the account file: {left}")
+    if len(seen) < args.games * args.rounds:
+        failures.append("too few saves were seen: the games did not play")
+    for f in failures[:20]:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+def play_one_hand(binary, work):
+    """Loads the account, begins a hand (which saves) and leaves with "x" in
+    it. Returns the exit status."""
+    pid, master = spawn_leader(binary, work)
+    statuses = {}
+    try:
+        pump(master, b"k2" + ACCOUNT.encode() + b"\r84x", 1.0)
+        end_by_keys({pid: master}, statuses)
+        return statuses[pid]
+    finally:
+        if pid not in statuses:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        os.close(master)
+
+
+def links(args):
+    work = tempfile.mkdtemp(prefix="torvane-links.")
+    old = encode(700, 1300, 20, 40)
+    failures = []
+
+    def saved(path):
+        """The file holds a save of the loaded 700: the player staked 10."""
+        data = open(path, "rb").read()
+        return possible_state(data) and struct.unpack("<hhhh", data)[0::2] == (690, 10)
+
+    def check(label, ok):
+        print(("ok: " if ok else "FAIL: ") + label)
+        if not ok:
+            failures.append(label)
+
+    try:
+        # A symbolic link into a folder of its own.
+        shared = os.path.join(work, "shared")
+        os.mkdir(shared)
+        target = os.path.join(shared, FILE)
+        with open(target, "wb") as f:
+            f.write(old)
+        os.symlink("shared/" + FILE, os.path.join(work, FILE))
+        status = play_one_hand(args.binary, work)
+        check(f"symbolic link: status {status}", status == 0)
+        check("symbolic link: still a link", os.path.islink(os.path.join(work, FILE)))
+        check("symbolic link: its target holds the save", saved(target))
+        check("symbolic link: nothing else left",
+              os.listdir(shared) == [FILE] and sorted(os.listdir(work)) == [FILE, "shared"])
+        shutil.rmtree(shared)
+        os.unlink(os.path.join(work, FILE))
+
+        # Two hard links.
+        account = os.path.join(work, FILE)
+        with open(account, "wb") as f:
+            f.write(old)
+        other = os.path.join(work, "other.dat")
+        os.link(account, other)
+        status = play_one_hand(args.binary, work)
+        check(f"hard link: status {status}", status == 0)
+        check("hard link: both names hold the save",
+              saved(account) and open(other, "rb").read() == open(account, "rb").read())
+        check("hard link: still one file", os.stat(account).st_nlink == 2 and os.path.samefile(account, other))
+        check("hard link: nothing else left", sorted(os.listdir(work)) == [FILE, "other.dat"])
+        os.unlink(other)
+        os.unlink(account)
+
+        # Another's file, as root.
+        if os.geteuid() != 0:
+            print("SKIP: owner, group and mode kept: needs root to give the file to uid 65534")
+        else:
+            with open(account, "wb") as f:
+                f.write(old)
+            os.chown(account, 65534, 65534)
+            os.chmod(account, 0o640)
+            status = play_one_hand(args.binary, work)
+            info = os.stat(account)
+            check(f"owner: status {status}", status == 0)
+            check("owner: the file holds the save", saved(account))
+            check(f"owner: uid {info.st_uid}, gid {info.st_gid}, mode {info.st_mode & 0o7777:o}",
+                  (info.st_uid, info.st_gid, info.st_mode & 0o7777) == (65534, 65534, 0o640))
+            check("owner: nothing else left", os.listdir(work) == [FILE])
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0
 
 
@@ -253,9 +490,17 @@ def main():
     k.add_argument("--max-delay", type=float, default=0.1, help="latest kill, in seconds after the start")
     c = sub.add_parser("close-input")
     c.add_argument("binary")
+    t = sub.add_parser("together")
+    t.add_argument("binary")
+    t.add_argument("--games", type=int, default=4)
+    t.add_argument("--hands", type=int, default=600)
+    t.add_argument("--rounds", type=int, default=4)
+    n = sub.add_parser("links")
+    n.add_argument("binary")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
-    return kill_save(args) if args.command == "kill-save" else close_input(args)
+    commands = {"kill-save": kill_save, "close-input": close_input, "together": together, "links": links}
+    return commands[args.command](args)
 
 
 if __name__ == "__main__":

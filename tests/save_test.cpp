@@ -1,0 +1,300 @@
+// How a save replaces the account file, on files kept in memory: the way it
+// takes for each kind of file and owner, what it keeps (links, owner, group,
+// mode), and a power cut at every call of a save losing nothing saved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game_test_support.h"
+#include "support/memory_files.h"
+
+namespace {
+
+using namespace game_test;
+namespace mf = memory_files;
+
+const std::string OLD = std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+const std::string NEW(STAKED_10_30.begin(), STAKED_10_30.end());
+
+class SaveTest : public GameTest {
+  protected:
+    void TearDown() override {
+        mf::on_each_call(nullptr);
+        mf::set_process(1000, 1000, 022);
+        GameTest::TearDown();
+    }
+
+    // Saves 990, 970, 10, 30 as account "acct" and returns how it ended.
+    static std::string save() {
+        set_state("acct", 990, 970, 10, 30);
+        start_test_console({}, [](int) { return 0; });
+        return outcome_of(SAVE);
+    }
+};
+
+// The names in a folder of the layer, with their bytes where the test looks.
+std::string listing(std::string_view folder = ".") {
+    std::string s;
+    for (const auto& e : mf::list(folder)) s += std::string(e.name) + " ";
+    return s;
+}
+
+struct Way {
+    const char* label;
+    uid_t euid;
+    gid_t egid;
+    std::vector<mf::Entry> entries;
+    std::string outcome;
+    bool in_place;        // written where it stands, not renamed
+    std::string file;     // where the bytes are looked at, through links
+    std::string bytes;    // what it holds afterwards
+    std::string folders;  // the names in "." and in "keep", as listed
+    mode_t mode;          // the file's mode, owner and group afterwards
+    uid_t owner;
+    gid_t group;
+};
+
+TEST_F(SaveTest, EachKindOfFileIsReplacedTheWayThatKeepsWhatARewriteKeeps) {
+    using K = mf::Kind;
+    const mf::Entry keep{"keep", K::folder};
+    const std::vector<Way> ways = {
+        {"a first save gets 0666 less the umask",
+         1000,
+         1000,
+         {keep},
+         "returned",
+         false,
+         "acct.dat",
+         NEW,
+         "acct.dat keep | ",
+         0644,
+         1000,
+         1000},
+        {"a later save keeps the mode",
+         1000,
+         1000,
+         {keep, {"acct.dat", K::file, OLD + "tail", 0600}},
+         "returned",
+         false,
+         "acct.dat",
+         NEW,
+         "acct.dat keep | ",
+         0600,
+         1000,
+         1000},
+        {"a link stays a link; its target is replaced in its own folder",
+         1000,
+         1000,
+         {keep, {"keep/acct.dat", K::file, OLD, 0640}, {"acct.dat", K::link, "keep/acct.dat"}},
+         "returned",
+         false,
+         "keep/acct.dat",
+         NEW,
+         "acct.dat keep | acct.dat ",
+         0640,
+         1000,
+         1000},
+        {"a link to a missing file makes its target",
+         1000,
+         1000,
+         {keep, {"acct.dat", K::link, "keep/acct.dat"}},
+         "returned",
+         false,
+         "keep/acct.dat",
+         NEW,
+         "acct.dat keep | acct.dat ",
+         0644,
+         1000,
+         1000},
+        {"a second hard link: written in place, cut to 8 bytes",
+         1000,
+         1000,
+         {keep,
+          {"acct.dat", K::file, OLD + "tail"},
+          {"keep/other", K::file, "", 0, mf::PROCESS_ID, mf::PROCESS_ID, "acct.dat"}},
+         "returned",
+         true,
+         "keep/other",
+         NEW,
+         "acct.dat keep | other ",
+         0644,
+         1000,
+         1000},
+        {"root keeps another's owner, group and mode",
+         0,
+         0,
+         {keep, {"acct.dat", K::file, OLD, 0640, 65534, 65534}},
+         "returned",
+         false,
+         "acct.dat",
+         NEW,
+         "acct.dat keep | ",
+         0640,
+         65534,
+         65534},
+        {"another's file that may be written: in place",
+         1000,
+         1000,
+         {keep, {"acct.dat", K::file, OLD, 0666, 65534, 65534}},
+         "returned",
+         true,
+         "acct.dat",
+         NEW,
+         "acct.dat keep | ",
+         0666,
+         65534,
+         65534},
+        {"a group that cannot be given: in place",
+         1000,
+         1000,
+         {keep, {"acct.dat", K::file, OLD, 0660, 1000, 2000}},
+         "returned",
+         true,
+         "acct.dat",
+         NEW,
+         "acct.dat keep | ",
+         0660,
+         1000,
+         2000},
+        {"a link's target in a folder that may not be written: in place",
+         1000,
+         1000,
+         {{"keep", K::folder, "", 0555},
+          {"keep/acct.dat", K::file, OLD, 0666},
+          {"acct.dat", K::link, "keep/acct.dat"}},
+         "returned",
+         true,
+         "keep/acct.dat",
+         NEW,
+         "acct.dat keep | acct.dat ",
+         0666,
+         1000,
+         1000},
+        {"a working folder that may not be written",
+         1000,
+         1000,
+         {{".", K::folder, "", 0555}, keep, {"acct.dat", K::file, OLD}},
+         "stopped: Access denied",
+         false,
+         "acct.dat",
+         OLD,
+         "acct.dat keep | ",
+         0644,
+         1000,
+         1000},
+        {"a file that may not be written",
+         1000,
+         1000,
+         {keep, {"acct.dat", K::file, OLD, 0444}},
+         "stopped: Access denied",
+         false,
+         "acct.dat",
+         OLD,
+         "acct.dat keep | ",
+         0444,
+         1000,
+         1000},
+        {"a link's target that may not be written",
+         1000,
+         1000,
+         {{"keep", K::folder, "", 0555},
+          {"keep/acct.dat", K::file, OLD, 0444},
+          {"acct.dat", K::link, "keep/acct.dat"}},
+         "stopped: Access denied",
+         false,
+         "keep/acct.dat",
+         OLD,
+         "acct.dat keep | acct.dat ",
+         0444,
+         1000,
+         1000},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.label);
+        mf::set_process(w.euid, w.egid, 022);
+        mf::reset(w.entries);
+        std::vector<std::string> calls;
+        mf::on_each_call([&](const char* call) { calls.push_back(call); });
+
+        EXPECT_EQ(save(), w.outcome);
+
+        mf::on_each_call(nullptr);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "pwrite") == 1, w.in_place);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "rename"),
+                  w.outcome == "returned" && !w.in_place ? 1 : 0);
+        EXPECT_EQ(mf::file_at(w.file), w.bytes);
+        EXPECT_EQ(listing() + "| " + listing("keep"), w.folders) << "a temporary file was left";
+        struct stat info {};
+        ASSERT_EQ(mf::CALLS.stat(w.file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, w.mode);
+        EXPECT_EQ(info.st_uid, w.owner);
+        EXPECT_EQ(info.st_gid, w.group);
+        EXPECT_EQ(mf::open_files(), 0u);
+    }
+}
+
+// --- Power cuts ---------------------------------------------------------------
+
+struct Cut {
+    const char* label;
+    std::vector<mf::Entry> entries;
+    std::vector<std::string> names;  // every name the account is read under
+    std::optional<std::string> old;  // what it held before the save, if anything
+};
+
+TEST_F(SaveTest, APowerCutAtAnyCallLeavesTheOldOrTheNewBytesAndAfterTheSaveTheNew) {
+    const std::vector<Cut> cuts = {
+        {"a first save", {}, {"acct.dat"}, std::nullopt},
+        {"a later save", {{"acct.dat", mf::Kind::file, OLD + "tail"}}, {"acct.dat"}, OLD + "tail"},
+        {"a save through a link",
+         {{"keep", mf::Kind::folder},
+          {"keep/acct.dat", mf::Kind::file, OLD},
+          {"acct.dat", mf::Kind::link, "keep/acct.dat"}},
+         {"acct.dat", "keep/acct.dat"},
+         OLD},
+        {"a save in place",
+         {{"acct.dat", mf::Kind::file, OLD + "tail"},
+          {"other.dat", mf::Kind::file, "", 0, mf::PROCESS_ID, mf::PROCESS_ID, "acct.dat"}},
+         {"acct.dat", "other.dat"},
+         OLD + "tail"},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.label);
+        mf::reset(c.entries);
+        int points = 0, states = 0;
+        std::vector<std::string> bad;
+        // What a load finds: the first 8 bytes of a file of 8 bytes or more.
+        auto loads = [](std::optional<std::string> bytes) -> std::optional<std::string> {
+            if (!bytes || bytes->size() < 8) return std::nullopt;
+            return bytes->substr(0, 8);
+        };
+        auto check = [&](const char* at, bool returned) {
+            ++points;
+            mf::each_power_cut([&] {
+                ++states;
+                for (const auto& name : c.names) {
+                    auto now = mf::file_at(name);
+                    const bool was_old = c.old ? loads(now) == loads(c.old) : !now;
+                    if (loads(now) == NEW || (!returned && was_old)) continue;
+                    bad.push_back(name + " holds " +
+                                  (now ? std::to_string(now->size()) + " bytes" : "nothing") +
+                                  " after a cut " + at);
+                }
+            });
+        };
+        mf::on_each_call(
+            [&](const char* call) { check((std::string("before ") + call).c_str(), false); });
+        EXPECT_EQ(save(), "returned");
+        mf::on_each_call(nullptr);
+        check("once the save had returned", true);
+
+        EXPECT_TRUE(bad.empty()) << bad.size() << " bad states, the first: " << bad.front();
+        EXPECT_GT(states, points) << "no call left anything unflushed";
+    }
+}
+
+}  // namespace
