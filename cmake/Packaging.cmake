@@ -8,10 +8,45 @@ set(TORVANE_INSTALL_GAMESDIR "games" CACHE STRING "Folder of the game binary, un
 install(TARGETS torvane RUNTIME DESTINATION ${TORVANE_INSTALL_GAMESDIR})
 install(FILES man/torvane.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
-set(TORVANE_PACKAGE_MAINTAINER "TORVANE developers <torvane@localhost>"
-    CACHE STRING "Maintainer named in the Debian package")
+# The default names the project, at an address in the reserved top-level
+# domain .invalid, which no mail can reach: whoever builds a package to hand
+# on sets their own.
+set(TORVANE_PACKAGE_MAINTAINER "The TORVANE developers <maintainers@torvane.invalid>"
+    CACHE STRING "Maintainer named in the Debian package and its change log")
+
+# The package's /usr/share/doc/torvane: the licence as a machine-readable
+# copyright file, and CHANGELOG.md as a Debian change log. Both are written
+# here and put into the package by cmake/PackageStaging.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+torvane_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/package/changelog
+                         "${TORVANE_PACKAGE_MAINTAINER}")
+# The licence's text after its copyright line, as a DEP-5 licence paragraph:
+# each line indented by one blank, an empty one a dot.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n+(.+)$")
+  message(FATAL_ERROR "LICENSE: no line \"Copyright (c) YEAR HOLDER\" before the licence's text")
+endif()
+set(copyright_holder "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" licence)
+string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence " ${licence}")
+file(WRITE ${PROJECT_BINARY_DIR}/package/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+
+Files: *
+Copyright: ${copyright_holder}
+License: Expat
+${licence}
+")
+set(CPACK_TORVANE_COPYRIGHT ${PROJECT_BINARY_DIR}/package/copyright)
+set(CPACK_TORVANE_CHANGELOG ${PROJECT_BINARY_DIR}/package/changelog)
+set(CPACK_TORVANE_STRIP ${CMAKE_STRIP})
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_NAME torvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "game of twenty-one for the terminal")
@@ -30,11 +65,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the libraries the binary links, the terminal library among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Debian keeps manual pages compressed; a plain install keeps the page as it is.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManual.cmake)
+# The game's path in the package, for the script to strip.
+if(IS_ABSOLUTE "${TORVANE_INSTALL_GAMESDIR}")
+  set(CPACK_TORVANE_GAME "${TORVANE_INSTALL_GAMESDIR}/torvane")
+else()
+  set(CPACK_TORVANE_GAME "${CPACK_PACKAGING_INSTALL_PREFIX}/${TORVANE_INSTALL_GAMESDIR}/torvane")
+endif()
+# Debian keeps manual pages and change logs compressed; a plain install keeps
+# the page as it is and installs neither the change log nor the copyright file.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStaging.cmake)
 include(CPack)
 
-# The install rules, the manual page and the package, each checked from the built tree.
+# The install rules, the manual page and the package, each checked from the
+# built tree; a test that cannot run here (no lintian, not root) is skipped.
 if(TORVANE_TESTS)
   set(_package_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/package)
   add_test(NAME package.install
@@ -42,6 +85,16 @@ if(TORVANE_TESTS)
   add_test(NAME package.manual COMMAND bash ${_package_tests}/manual_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME package.deb
            COMMAND bash ${_package_tests}/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
-                   ${PROJECT_VERSION})
-  set_tests_properties(package.install package.manual package.deb PROPERTIES TIMEOUT 300)
+                   ${PROJECT_VERSION} ${TORVANE_PACKAGE_MAINTAINER})
+  add_test(NAME package.dpkg COMMAND bash ${_package_tests}/dpkg_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+  set(_package_test_names package.install package.manual package.deb package.dpkg)
+  # Only a hardened build makes a package fit to hand on: the Debug,
+  # sanitizer and fuzz builds are rightly not hardened, and lintian says so.
+  if(TORVANE_HARDENED)
+    add_test(NAME package.hardening COMMAND bash ${_package_tests}/hardening_test.sh $<TARGET_FILE:torvane>)
+    add_test(NAME package.lintian
+             COMMAND bash ${_package_tests}/lintian_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+    list(APPEND _package_test_names package.hardening package.lintian)
+  endif()
+  set_tests_properties(${_package_test_names} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install with a prefix and DESTDIR puts the game in the games folder
-# and its manual page in section 6, and nothing else.
+# and its manual page in section 6, and nothing else; with --strip the game
+# carries no debugging information.
 # Arguments: the build folder, the source folder.
 source "$(dirname "$0")/lib.sh"
 BUILD="$1"
@@ -17,4 +18,9 @@ for prefix in /usr /opt/torvane; do
     cmp -s "$dest$prefix/share/man/man6/torvane.6" "$SOURCE/man/torvane.6" ||
         fail "the installed manual page differs from man/torvane.6"
 done
+need readelf binutils
+DESTDIR="$WORK/stripped" cmake --install "$BUILD" --prefix /usr --strip >"$WORK/install.log" ||
+    fail "cmake --install --strip failed: $(cat "$WORK/install.log")"
+readelf -S "$WORK/stripped/usr/games/torvane" | grep -q '\.debug_' &&
+    fail "cmake --install --strip left debugging sections in the game"
 echo "install: passed"

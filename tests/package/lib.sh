@@ -22,3 +22,24 @@ $2
 got
 $1"
 }
+
+# skip WHY: the test cannot run here; ctest counts status 77 as skipped.
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+
+# build_deb BUILD VERSION: runs cpack on the build folder into the scratch
+# folder and sets DEB to the package it made.
+build_deb() {
+    need dpkg-deb dpkg
+    need dpkg-shlibdeps dpkg-dev
+    need file file
+    local arch
+    arch="$(dpkg --print-architecture)"
+    cpack --config "$1/CPackConfig.cmake" -G DEB -B "$WORK/out" >"$WORK/cpack.log" 2>&1 ||
+        fail "cpack failed:
+$(cat "$WORK/cpack.log")"
+    expect_eq "$(cd "$WORK/out" && ls -- *.deb)" "torvane_${2}_${arch}.deb" "the package file"
+    DEB="$WORK/out/torvane_${2}_${arch}.deb"
+}

@@ -1,24 +1,18 @@
 #!/usr/bin/env bash
 # cpack -G DEB builds torvane_VERSION_ARCH.deb holding the game under
-# usr/games and its compressed manual page, with the package's name, version,
-# architecture, section, its terminal library found by dpkg-shlibdeps, and a
-# description.
-# Arguments: the build folder, the source folder, the project's version.
+# usr/games, its compressed manual page, the copyright file and the change
+# log, with the package's name, version, architecture, section, its terminal
+# library found by dpkg-shlibdeps, and a description.
+# Arguments: the build folder, the source folder, the project's version, the
+# maintainer the build was configured with.
 source "$(dirname "$0")/lib.sh"
 BUILD="$1"
 SOURCE="$2"
 VERSION="$3"
-need dpkg-deb dpkg
-need dpkg-shlibdeps dpkg-dev
-need file file
+MAINTAINER="$4"
 need setsid util-linux
-
 ARCH="$(dpkg --print-architecture)"
-cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$WORK/out" >"$WORK/cpack.log" 2>&1 ||
-    fail "cpack failed:
-$(cat "$WORK/cpack.log")"
-expect_eq "$(cd "$WORK/out" && ls -- *.deb)" "torvane_${VERSION}_${ARCH}.deb" "the package file"
-DEB="$WORK/out/torvane_${VERSION}_${ARCH}.deb"
+build_deb "$BUILD" "$VERSION"
 
 # Contents: path, mode and owner of every entry, and nothing more.
 contents="$(dpkg-deb -c "$DEB" | awk '{print $1, $2, $6}')"
@@ -27,6 +21,10 @@ drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/games/
 -rwxr-xr-x root/root ./usr/games/torvane
 drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/torvane/
+-rw-r--r-- root/root ./usr/share/doc/torvane/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/torvane/copyright
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man6/
 -rw-r--r-- root/root ./usr/share/man/man6/torvane.6.gz
@@ -50,7 +48,7 @@ long="$(tail -n +2 <<<"$description")"
 [ "$(wc -w <<<"$long")" -ge 20 ] || fail "Description has no paragraph under its summary: $description"
 grep -q '^ \.$' <<<"$long" && fail "Description has more than one paragraph: $description"
 awk 'length > 80 { exit 1 }' <<<"$long" || fail "Description has lines over 80 columns"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+expect_eq "$(field Maintainer)" "$MAINTAINER" "Maintainer"
 dpkg-deb -I "$DEB" >/dev/null || fail "dpkg-deb -I cannot read the control data"
 
 # What the package installs works: the page is the source page, the game runs
@@ -58,6 +56,23 @@ dpkg-deb -I "$DEB" >/dev/null || fail "dpkg-deb -I cannot read the control data"
 dpkg-deb -x "$DEB" "$WORK/root"
 zcat "$WORK/root/usr/share/man/man6/torvane.6.gz" | cmp -s - "$SOURCE/man/torvane.6" ||
     fail "the packaged manual page is not man/torvane.6"
+# The copyright file is machine-readable and holds the licence's text; the
+# change log is CHANGELOG.md's, newest release first, signed by the maintainer.
+doc="$WORK/root/usr/share/doc/torvane"
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format: $(head -n 1 "$doc/copyright")"
+grep -qx 'License: Expat' "$doc/copyright" || fail "the copyright file names no Expat (MIT) licence"
+grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$SOURCE/LICENSE")" "$doc/copyright" ||
+    fail "the copyright file does not hold LICENSE's copyright line"
+licence_text="$(sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//')"
+expect_eq "$licence_text" "$(sed '1,/^Copyright/d' "$SOURCE/LICENSE" | tail -n +2)" "the licence in the copyright file"
+changelog="$(zcat "$doc/changelog.gz")"
+expect_eq "$(head -n 1 <<<"$changelog")" "torvane ($VERSION) unstable; urgency=medium" "the change log's first line"
+expect_eq "$(grep -c '^torvane (' <<<"$changelog")" "$(grep -cE '^## \[[0-9]' "$SOURCE/CHANGELOG.md")" \
+    "releases in the change log against CHANGELOG.md"
+grep -qF " -- $MAINTAINER  " <<<"$changelog" || fail "the change log is not signed by $MAINTAINER"
+awk 'length > 80 && !/^ -- / { exit 1 }' <<<"$changelog" || fail "the change log has lines over 80 columns"
+
 status=0
 setsid -w "$WORK/root/usr/games/torvane" </dev/null >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
 expect_eq "$status" "1" "exit status of the packaged game without a terminal"
