@@ -73,8 +73,9 @@ hang_up "during a pause"
 # only the end of its input, which is the run-time stop.
 start_game_outliving_pane() {
     rm -f "$WORK/.status" "$WORK/.stty-after" "$WORK/.stdout"
+    new_server
     tm new-session -d -s game -x 80 -y 25 -c "$WORK" \
-        "trap '' HUP; '$BIN' > .stdout; echo \$? > .status; touch .stty-after"
+        "trap '' HUP; $(game_command) > .stdout; echo \$? > .status; touch .stty-after"
     tm set-option -t game status off >/dev/null
     wait_for_pid
 }
@@ -155,9 +156,7 @@ finish_game
 # keeps it): the run-time stop, at once and without spinning.
 python3 "$(dirname "$0")/pty_driver.py" close-input "$BIN" || fail "closing the input"
 
-# Nothing left behind: no game, no tmux server on our socket.
+# Nothing left behind: none of the games and tmux servers this test started.
 tm kill-server >/dev/null 2>&1 || true
-sleep 0.1
-pgrep -f "^$BIN\$" >/dev/null && fail "a game process was left running"
-pgrep -f "tmux -S $SOCKET" >/dev/null && fail "the tmux server was left running"
+expect_none_running
 echo "terminal_faults: passed"
