@@ -84,6 +84,11 @@ wait_for "Press any key to continue..."
 hang_up "during a key read, no signal"
 expect_eq "$(wait_exit)" "217" "exit status after a hang-up without a signal"
 expect_eq "$(sed -n 2p "$WORK/.stdout")" "Read past end of file" "stop after a hang-up without a signal"
+# Its lines name the routines on the stack, by the names the program exports.
+for routine in "read_key()" "RUN_PROGRAM()" "_start"; do
+    grep -qx "  \\\$[0-9A-F]\{8\}  $routine" "$WORK/.stdout" ||
+        fail "the report does not name $routine: $(cat "$WORK/.stdout")"
+done
 START=start_game_outliving_pane into_pause
 hang_up "during a pause, no signal"
 expect_eq "$(wait_exit)" "217" "exit status after a hang-up without a signal in a pause"
