@@ -24,7 +24,7 @@ namespace {
 constexpr int STARTS = 101;
 constexpr int IDLE_MS = 10000;
 constexpr int REPETITIONS = 5;
-// The last text of the title screen, and the bare program's one line.
+// The last text of the title screen, which both programs draw.
 constexpr const char* DRAWN = "continue...";
 // The last text of the main menu.
 constexpr const char* MENU_DRAWN = "EXIT";
