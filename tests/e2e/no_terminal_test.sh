@@ -14,8 +14,7 @@ expect_eq "$(cat "$WORK/out")" "" "standard output without a terminal"
 
 # A terminal whose type is not set or not known.
 for setting in "-u TERM" "TERM=no-such-terminal"; do
-    GAMES=$((GAMES + 1))
-    SOCKET="$WORK/.tmux-$GAMES"
+    new_server
     tm new-session -d -s game -x 80 -y 25 -c "$WORK" \
         "env $setting '$BIN' 2> .stderr; echo \$? > .status; exec sleep 600"
     for i in $(seq 1 100); do [ -s "$WORK/.status" ] && break; sleep 0.05; done
