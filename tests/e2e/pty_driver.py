@@ -15,6 +15,11 @@ close-input BIN
     then closes the terminal's master side: the game's input has ended. It
     must end with the run-time stop (status 217) at once, without spinning.
 
+refused BIN TYPE
+    Starts the game under TERM=TYPE, a type it cannot be shown on: it must
+    end at once with status 1 and one line on standard error, having sent
+    not one byte to the terminal.
+
 Each prints its figures on one line and exits non-zero on a failure.
 """
 import argparse
@@ -243,6 +248,59 @@ def close_input(args):
     return 1 if failures else 0
 
 
+def refused(args):
+    work = tempfile.mkdtemp(prefix="torvane-refused.")
+    err_path = os.path.join(work, "stderr")
+    master, slave = open_terminal()
+    game = os.fork()
+    if game == 0:
+        try:
+            os.close(master)
+            become_session_leader_on(slave)
+            os.dup2(os.open(err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), 2)
+            os.chdir(work)
+            os.execve(args.binary, [args.binary], dict(game_env(), TERM=args.type))
+        finally:
+            os._exit(127)
+    os.close(slave)
+    failures = []
+    try:
+        sent = b""
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            done, status = os.waitpid(game, os.WNOHANG)
+            if done:
+                break
+            if select.select([master], [], [], 0.05)[0]:
+                try:
+                    sent += os.read(master, 4096)
+                except OSError:
+                    pass
+        else:
+            os.kill(game, signal.SIGKILL)
+            done, status = os.waitpid(game, 0)
+            failures.append("the game did not end within 5 seconds")
+        try:
+            sent += os.read(master, 4096)
+        except OSError:
+            pass
+        os.close(master)
+        status = os.waitstatus_to_exitcode(status)
+        error = open(err_path).read()
+        print(f"refused TERM={args.type}: status {status}, {len(sent)} bytes to the terminal, error {error!r}")
+        if status != 1:
+            failures.append(f"status {status}, not 1")
+        if sent:
+            failures.append(f"sent to the terminal: {sent!r}")
+        if len(error.splitlines()) != 1 or not error.startswith("torvane: "):
+            failures.append(f"standard error: {error!r}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -253,9 +311,12 @@ def main():
     k.add_argument("--max-delay", type=float, default=0.1, help="latest kill, in seconds after the start")
     c = sub.add_parser("close-input")
     c.add_argument("binary")
+    r = sub.add_parser("refused")
+    r.add_argument("binary")
+    r.add_argument("type")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
-    return kill_save(args) if args.command == "kill-save" else close_input(args)
+    return {"kill-save": kill_save, "close-input": close_input, "refused": refused}[args.command](args)
 
 
 if __name__ == "__main__":
