@@ -6,6 +6,11 @@
 # and LINES and COLUMNS in the environment do not change the terminal's size.
 source "$(dirname "$0")/lib.sh"
 
+# The games here run from a link of their own: none of them is the binary's
+# path, by which the older tests beside this one still look their games up.
+GAME="$WORK/torvane"
+ln -s "$BIN" "$GAME"
+
 # start_with SETTING...: starts torvane in a tmux server of its own under
 # `env SETTING...`; its exit status goes to $WORK/.status when it ends.
 start_with() {
@@ -13,7 +18,7 @@ start_with() {
     GAMES=$((GAMES + 1))
     SOCKET="$WORK/.tmux-$GAMES"
     tm new-session -d -s game -x 80 -y 25 -c "$WORK" \
-        "env $* '$BIN' > .stdout; echo \$? > .status; touch .stty-after; exec sleep 600"
+        "env $* '$GAME' > .stdout; echo \$? > .status; touch .stty-after; exec sleep 600"
     tm set-option -t game status off >/dev/null
 }
 # bytes HEX...: sends these bytes to the game as one write of the terminal.
