@@ -62,13 +62,17 @@ def become_session_leader_on(slave):
     os.dup2(slave, 2)
 
 
-def exec_game(binary, stdout_path):
-    out = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-    os.dup2(out, 1)
-    os.execve(binary, [binary], game_env())
+def exec_game(binary, stdout_path, stderr_path=None, term=None):
+    """Becomes the game; standard error stays on the terminal unless given a
+    file, and TERM is the test's unless given."""
+    for fd, path in ((1, stdout_path), (2, stderr_path)):
+        if path is not None:
+            os.dup2(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), fd)
+    env = game_env() if term is None else dict(game_env(), TERM=term)
+    os.execve(binary, [binary], env)
 
 
-def spawn_leader(binary, cwd, stdout_path="/dev/null"):
+def spawn_leader(binary, cwd, stdout_path="/dev/null", **game):
     """The game as the leader of its own session on a new terminal."""
     master, slave = open_terminal()
     pid = os.fork()
@@ -77,7 +81,7 @@ def spawn_leader(binary, cwd, stdout_path="/dev/null"):
             os.close(master)
             become_session_leader_on(slave)
             os.chdir(cwd)
-            exec_game(binary, stdout_path)
+            exec_game(binary, stdout_path, **game)
         finally:
             os._exit(127)
     os.close(slave)
@@ -251,34 +255,23 @@ def close_input(args):
 def refused(args):
     work = tempfile.mkdtemp(prefix="torvane-refused.")
     err_path = os.path.join(work, "stderr")
-    master, slave = open_terminal()
-    game = os.fork()
-    if game == 0:
-        try:
-            os.close(master)
-            become_session_leader_on(slave)
-            os.dup2(os.open(err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), 2)
-            os.chdir(work)
-            os.execve(args.binary, [args.binary], dict(game_env(), TERM=args.type))
-        finally:
-            os._exit(127)
-    os.close(slave)
+    game, master = spawn_leader(args.binary, work, stderr_path=err_path, term=args.type)
     failures = []
     try:
         sent = b""
         deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
+        while True:
             done, status = os.waitpid(game, os.WNOHANG)
-            if done:
+            if done or time.monotonic() > deadline:
                 break
             if select.select([master], [], [], 0.05)[0]:
                 try:
                     sent += os.read(master, 4096)
                 except OSError:
-                    pass
-        else:
+                    pass  # EIO: the terminal has no process left
+        if not done:
             os.kill(game, signal.SIGKILL)
-            done, status = os.waitpid(game, 0)
+            _, status = os.waitpid(game, 0)
             failures.append("the game did not end within 5 seconds")
         try:
             sent += os.read(master, 4096)
