@@ -21,7 +21,7 @@ start_with() {
         "env $* '$GAME' > .stdout; echo \$? > .status; touch .stty-after; exec sleep 600"
     tm set-option -t game status off >/dev/null
 }
-# bytes HEX...: sends these bytes to the game as one write of the terminal.
+# bytes HEX...: types these bytes, one right after another, as a terminal sends a key.
 bytes() { tm send-keys -t game -l "$(printf "$(printf '\\x%s' "$@")")"; }
 cursor() { tm display-message -p -t game '#{cursor_x},#{cursor_y}'; }
 # wait_words ROW N WHAT: waits until row ROW holds N words.
@@ -36,9 +36,9 @@ wait_words() {
 # The betting screen with the computer's money and stake (drawn at random) as '#'.
 betting_screen() { screen_rows | sed -E '13s/[0-9]+/#/g'; }
 
-# The keypad in the mode the game sets: tmux-256color, whose terminal
-# description names none of its keys; xterm-256color, which names the corners
-# and the centre; vt100, whose KEY_A1 is the key labelled 1.
+# The keypad in the mode the game sets, under tmux-256color, whose terminal
+# description names none of the keypad's keys; xterm-256color, which names
+# its corners and centre; and vt100, whose KEY_A1 is the key labelled 1.
 for type in tmux-256color xterm-256color vt100; do
     start_with TERM=$type
     wait_for "Press any key to continue..."
