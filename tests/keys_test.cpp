@@ -18,7 +18,7 @@ TEST(KeyTable, NamedKeysGiveTheirScanCodes) {
         {NamedKey::F1, extended(59)},     {NamedKey::F5, extended(63)},
         {NamedKey::F10, extended(68)},    {NamedKey::F11, extended(133)},
         {NamedKey::F12, extended(134)},   {NamedKey::Enter, 13},
-        {NamedKey::Backspace, 8},
+        {NamedKey::Backspace, 8},         {NamedKey::ShiftTab, extended(15)},
     };
     for (auto [key, event] : cases) EXPECT_EQ(named_key_event(key), event) << static_cast<int>(key);
 }
@@ -46,31 +46,198 @@ TEST(KeyTable, BytesAreThemselvesButDel) {
     for (int byte : {8, 9, 13, 27, int('a'), 200}) EXPECT_EQ(byte_event(byte), byte);
 }
 
-TEST(EscapeDecoder, TakesOnlyTheBytesOfItsKey) {
-    struct Case {
-        const char* name;
-        std::vector<int> following;
-        std::vector<int> events;
-        std::size_t left;  // bytes left for the next read
-    };
-    const Case cases[] = {
-        {"Esc alone", {}, {27}, 0},
-        {"Alt+n", {'n', 'x'}, {extended(49)}, 1},
-        {"Alt+1", {'1'}, {extended(120)}, 0},
-        {"unknown CSI", {'[', '2', '0', '0', '~', 'a'}, {}, 1},
-        {"CSI with parameters", {'[', '1', ';', '5', 'A'}, {}, 0},
-        {"SS3", {'O', 'P', '4'}, {}, 1},
-        {"cut-short CSI", {'['}, {}, 0},
-        {"Alt+unlisted", {';', 'b'}, {}, 1},
-        {"Alt+Esc", {27, 'b'}, {}, 1},
-    };
-    for (const Case& c : cases) {
+// One row: the bytes after an Esc, the events they give, and how many of
+// them are left for the next read.
+struct EscapeCase {
+    const char* following;
+    std::vector<int> events;
+    std::size_t left = 0;
+};
+
+void expect_decodes(const std::vector<EscapeCase>& cases) {
+    for (const EscapeCase& c : cases) {
+        std::string bytes = c.following;
         std::size_t next = 0;
-        auto events =
-            decode_escape([&] { return next < c.following.size() ? c.following[next++] : -1; });
-        EXPECT_EQ(events, c.events) << c.name;
-        EXPECT_EQ(c.following.size() - std::min(next, c.following.size()), c.left) << c.name;
+        auto events = decode_escape(
+            [&] { return next < bytes.size() ? static_cast<unsigned char>(bytes[next++]) : -1; });
+        std::string shown = "ESC " + bytes;
+        EXPECT_EQ(events, c.events) << shown;
+        EXPECT_EQ(bytes.size() - next, c.left) << shown;
     }
+}
+
+constexpr int X = EXTENDED_KEY;
+
+TEST(EscapeDecoder, KeypadTypesItsLabels) {
+    expect_decodes({
+        {"Op", {'0'}}, {"Oq", {'1'}}, {"Or", {'2'}}, {"Os", {'3'}},     {"Ot", {'4'}},
+        {"Ou", {'5'}}, {"Ov", {'6'}}, {"Ow", {'7'}}, {"Ox", {'8'}},     {"Oy", {'9'}},
+        {"OM", {13}},  {"Oj", {'*'}}, {"Ok", {'+'}}, {"Ol", {','}},     {"Om", {'-'}},
+        {"On", {'.'}}, {"Oo", {'/'}}, {"OX", {'='}}, {"Ox8", {'8'}, 1},
+    });
+}
+
+TEST(EscapeDecoder, NamedKeysInEveryCommonForm) {
+    expect_decodes({
+        // Cursor keys in both cursor modes.
+        {"[A", {X + 72}},
+        {"[B", {X + 80}},
+        {"[C", {X + 77}},
+        {"[D", {X + 75}},
+        {"OA", {X + 72}},
+        {"OB", {X + 80}},
+        {"OC", {X + 77}},
+        {"OD", {X + 75}},
+        {"[Ax", {X + 72}, 1},
+        // Home and End: xterm, SS3, vt220 and rxvt.
+        {"[H", {X + 71}},
+        {"[F", {X + 79}},
+        {"OH", {X + 71}},
+        {"OF", {X + 79}},
+        {"[1~", {X + 71}},
+        {"[4~", {X + 79}},
+        {"[7~", {X + 71}},
+        {"[8~", {X + 79}},
+        {"[2~", {X + 82}},
+        {"[3~", {X + 83}},
+        {"[5~", {X + 73}},
+        {"[6~", {X + 81}},
+        // Function keys.
+        {"OP", {X + 59}},
+        {"OQ", {X + 60}},
+        {"OR", {X + 61}},
+        {"OS", {X + 62}},
+        {"[11~", {X + 59}},
+        {"[12~", {X + 60}},
+        {"[13~", {X + 61}},
+        {"[14~", {X + 62}},
+        {"[15~", {X + 63}},
+        {"[17~", {X + 64}},
+        {"[18~", {X + 65}},
+        {"[19~", {X + 66}},
+        {"[20~", {X + 67}},
+        {"[21~", {X + 68}},
+        {"[23~", {X + 133}},
+        {"[24~", {X + 134}},
+        // The Linux console's F1 to F5.
+        {"[[A", {X + 59}},
+        {"[[B", {X + 60}},
+        {"[[C", {X + 61}},
+        {"[[D", {X + 62}},
+        {"[[E", {X + 63}},
+        {"[[Aq", {X + 59}, 1},
+        {"[Z", {X + 15}},
+    });
+}
+
+TEST(EscapeDecoder, ModifiedKeysGiveThePcScanCodes) {
+    expect_decodes({
+        {"[1;2P", {X + 84}},
+        {"[21;2~", {X + 93}},
+        {"[1;5P", {X + 94}},
+        {"[21;5~", {X + 103}},
+        {"[1;3P", {X + 104}},
+        {"[21;3~", {X + 113}},
+        {"[1;2S", {X + 87}},
+        {"[15;5~", {X + 98}},
+        {"[23;2~", {X + 135}},
+        {"[24;2~", {X + 136}},
+        {"[23;5~", {X + 137}},
+        {"[24;5~", {X + 138}},
+        {"[23;3~", {X + 139}},
+        {"[24;3~", {X + 140}},
+        {"[1;5D", {X + 115}},
+        {"[1;5C", {X + 116}},
+        {"[1;5F", {X + 117}},
+        {"[6;5~", {X + 118}},
+        {"[1;5H", {X + 119}},
+        {"[5;5~", {X + 132}},
+        {"[1;5A", {X + 141}},
+        {"[1;5B", {X + 145}},
+        {"[2;5~", {X + 146}},
+        {"[3;5~", {X + 147}},
+        {"[1;3H", {X + 151}},
+        {"[1;3A", {X + 152}},
+        {"[5;3~", {X + 153}},
+        {"[1;3D", {X + 155}},
+        {"[1;3C", {X + 157}},
+        {"[1;3F", {X + 159}},
+        {"[1;3B", {X + 160}},
+        {"[6;3~", {X + 161}},
+        {"[2;3~", {X + 162}},
+        {"[3;3~", {X + 163}},
+        // No code of its own: the plain key.
+        {"[1;2A", {X + 72}},
+        {"[3;2~", {X + 83}},
+        {"[1;2H", {X + 71}},
+        // Sums: Alt before Ctrl before Shift.
+        {"[1;6P", {X + 94}},
+        {"[3;7~", {X + 163}},
+        {"[1;4B", {X + 160}},
+        {"[1;8C", {X + 157}},
+        // Older forms: xterm's ESC O m P, rxvt's ^ (Ctrl) and $ (Shift).
+        {"O2P", {X + 84}},
+        {"O5A", {X + 141}},
+        {"[2^", {X + 146}},
+        {"[11^", {X + 94}},
+        {"[3$", {X + 83}},
+        {"[3$a", {X + 83}, 1},
+    });
+}
+
+TEST(EscapeDecoder, SequencesThatNameNoKeyAreSwallowedWhole) {
+    expect_decodes({
+        {"[200~a", {}, 1},  // bracketed paste
+        {"[I", {}},         // focus
+        {"[?1;2c", {}},     // a device's answer
+        {"[<0;10;5M", {}},  // a mouse report
+        {"[99~", {}},
+        {"[1;5;7A", {}},
+        {"[2;5A", {}},
+        {"[1 q", {}},
+        {"[[Z", {}},
+        {"Oa", {}},
+        {"OZ", {}},
+        {"[5:3~", {}},
+        {"[1;2;3;4;5;6;7;8;9;10;11;12~", {}},
+        {"[123456789012345678901234567890~x", {}, 1},
+    });
+}
+
+TEST(EscapeDecoder, EscAndAlt) {
+    expect_decodes({
+        {"", {27}},
+        {"n", {X + 49}},
+        {"nx", {X + 49}, 1},
+        {"1", {X + 120}},
+        {";b", {}, 1},
+        {"[", {}},  // Alt+[ is not a key: ESC [ begins a sequence
+        // A second Esc begins the key.
+        {"\x1b", {27}},
+        {"\x1b[A", {X + 72}},
+        {"\x1bn", {X + 49}},
+    });
+}
+
+// Cut short by the end of what arrived: nothing, and no stray character.
+// Cut short by a key: that key, and nothing swallowed after it.
+TEST(EscapeDecoder, CutShortSequences) {
+    expect_decodes({
+        {"O", {}},
+        {"[1", {}},
+        {"[1;", {}},
+        {"[1;5", {}},
+        {"[[", {}},
+        {"[24", {}},
+        {"[1 ", {}},
+        {"[1;\x1b[B", {X + 80}},
+        {"[1;\x1b[Bk", {X + 80}, 1},
+        {"[1\x1b", {27}},
+        {"[1\r", {13}},
+        {"O\x1bOx", {'8'}},
+        {"[\x7f", {8}},
+        {"[[\x1bOM", {13}},
+    });
 }
 
 }  // namespace

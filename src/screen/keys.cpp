@@ -1,43 +1,146 @@
-// Key table: PC scan codes for named keys and for Alt with a character.
+// Key table: PC scan codes for named keys, alone and with Shift, Ctrl or
+// Alt, and for Alt with a character; and the decoder of the control
+// sequences that common terminals send for their keys.
 #include "screen/keys.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "screen/console.h"
 
+namespace {
+
+constexpr int ESC = 27;
+
+// The PC's scan codes of a named key: alone, with Shift, with Ctrl, with
+// Alt; 0 where the PC has no code of its own for the combination.
+struct ScanCodes {
+    int plain, shift, ctrl, alt;
+};
+// In the order of NamedKey, up to ShiftTab.
+constexpr ScanCodes SCAN_CODES[] = {
+    {72, 0, 141, 152},     // Up
+    {80, 0, 145, 160},     // Down
+    {75, 0, 115, 155},     // Left
+    {77, 0, 116, 157},     // Right
+    {71, 0, 119, 151},     // Home
+    {79, 0, 117, 159},     // End
+    {73, 0, 132, 153},     // PgUp
+    {81, 0, 118, 161},     // PgDn
+    {82, 0, 146, 162},     // Ins
+    {83, 0, 147, 163},     // Del
+    {59, 84, 94, 104},     // F1
+    {60, 85, 95, 105},     // F2
+    {61, 86, 96, 106},     // F3
+    {62, 87, 97, 107},     // F4
+    {63, 88, 98, 108},     // F5
+    {64, 89, 99, 109},     // F6
+    {65, 90, 100, 110},    // F7
+    {66, 91, 101, 111},    // F8
+    {67, 92, 102, 112},    // F9
+    {68, 93, 103, 113},    // F10
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
+    {15, 0, 0, 0},         // Shift+Tab
+};
+
+// A named key with xterm's modifier parameter: 1 plus 1 for Shift, 2 for
+// Alt, 4 for Ctrl and 8 for Meta (taken as Alt). As on the PC, Alt goes
+// before Ctrl and Ctrl before Shift; a combination without a code of its
+// own gives the plain key.
+int modified_event(NamedKey key, int modifier) {
+    if (key == NamedKey::Enter || key == NamedKey::Backspace || modifier < 2) {
+        return named_key_event(key);
+    }
+    const ScanCodes& codes = SCAN_CODES[static_cast<int>(key)];
+    int held = modifier - 1;
+    int code = (held & (2 | 8)) ? codes.alt
+               : (held & 4)     ? codes.ctrl
+               : (held & 1)     ? codes.shift
+                                : 0;
+    return code != 0 ? extended(code) : named_key_event(key);
+}
+
+// Final bytes that name a key after ESC [ and ESC O (Shift+Tab only after ESC [).
+constexpr std::string_view LETTERS = "ABCDHFPQRSZ";
+constexpr NamedKey LETTER_KEYS[] = {
+    NamedKey::Up, NamedKey::Down, NamedKey::Right, NamedKey::Left, NamedKey::Home,    NamedKey::End,
+    NamedKey::F1, NamedKey::F2,   NamedKey::F3,    NamedKey::F4,   NamedKey::ShiftTab};
+
+// The numeric keypad in application mode, ESC O and a final byte: the
+// characters its keys are labelled with.
+constexpr std::string_view KEYPAD = "pqrstuvwxyMjklmnoX";
+constexpr std::string_view KEYPAD_TYPES = "0123456789\r*+,-./=";
+
+// The keys of ESC [ n ~ (vt220, xterm, rxvt and the Linux console).
+constexpr std::pair<int, NamedKey> TILDE_KEYS[] = {
+    {1, NamedKey::Home},   {2, NamedKey::Insert},   {3, NamedKey::Delete}, {4, NamedKey::End},
+    {5, NamedKey::PageUp}, {6, NamedKey::PageDown}, {7, NamedKey::Home},   {8, NamedKey::End},
+    {11, NamedKey::F1},    {12, NamedKey::F2},      {13, NamedKey::F3},    {14, NamedKey::F4},
+    {15, NamedKey::F5},    {17, NamedKey::F6},      {18, NamedKey::F7},    {19, NamedKey::F8},
+    {20, NamedKey::F9},    {21, NamedKey::F10},     {23, NamedKey::F11},   {24, NamedKey::F12}};
+// rxvt ends ESC [ n with ^ for Ctrl, $ for Shift and @ for both: the
+// modifier parameter each stands for.
+constexpr std::string_view TILDE_FINALS = "~$^@";
+constexpr int TILDE_MODIFIERS[] = {1, 2, 5, 6};
+
+// A control sequence as read: ESC [ or ESC O, its numeric parameters
+// (an empty one counts as 1) and its final byte.
+struct Sequence {
+    int introducer = '[';
+    bool console_function_key = false;  // the Linux console's ESC [ [
+    bool numeric = true;                // parameters of digits and ';' only
+    std::vector<int> numbers;
+    int final = 0;
+};
+
+std::vector<int> name_of(const Sequence& s) {
+    if (s.console_function_key) {
+        if (s.final < 'A' || s.final > 'E') return {};
+        return {named_key_event(
+            static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (s.final - 'A')))};
+    }
+    if (!s.numeric) return {};
+    const std::vector<int>& n = s.numbers;
+    auto keypad = KEYPAD.find(static_cast<char>(s.final));
+    if (s.introducer == 'O' && keypad != std::string_view::npos) return {KEYPAD_TYPES[keypad]};
+    auto tilde = TILDE_FINALS.find(static_cast<char>(s.final));
+    if (s.introducer == '[' && tilde != std::string_view::npos) {
+        if (n.empty() || n.size() > 2) return {};
+        auto key = std::find_if(std::begin(TILDE_KEYS), std::end(TILDE_KEYS),
+                                [&](const auto& entry) { return entry.first == n[0]; });
+        if (key == std::end(TILDE_KEYS)) return {};
+        return {modified_event(key->second, n.size() == 2 ? n[1] : TILDE_MODIFIERS[tilde])};
+    }
+    auto letter = LETTERS.find(static_cast<char>(s.final));
+    if (letter == std::string_view::npos || (s.final == 'Z' && s.introducer != '[')) return {};
+    // ESC [ A, ESC [ 1 ; m A, and the older ESC O m A.
+    if (n.size() > 2 || (n.size() == 2 && n[0] != 1)) return {};
+    return {modified_event(LETTER_KEYS[letter], n.empty() ? 1 : n.back())};
+}
+
+bool parameter_byte(int c) {
+    return c >= 0x30 && c <= 0x3F;
+}
+// rxvt's Shift+key ends with '$', which is otherwise an intermediate byte.
+bool intermediate_byte(int c) {
+    return c >= 0x20 && c <= 0x2F && c != '$';
+}
+bool final_byte(int c) {
+    return c >= 0x20 && c <= 0x7E;
+}
+
+}  // namespace
+
 int named_key_event(NamedKey key) {
     switch (key) {
-        case NamedKey::Up:
-            return extended(72);
-        case NamedKey::Down:
-            return extended(80);
-        case NamedKey::Left:
-            return extended(75);
-        case NamedKey::Right:
-            return extended(77);
-        case NamedKey::Home:
-            return extended(71);
-        case NamedKey::End:
-            return extended(79);
-        case NamedKey::PageUp:
-            return extended(73);
-        case NamedKey::PageDown:
-            return extended(81);
-        case NamedKey::Insert:
-            return extended(82);
-        case NamedKey::Delete:
-            return extended(83);
-        case NamedKey::F11:
-            return extended(133);
-        case NamedKey::F12:
-            return extended(134);
         case NamedKey::Enter:
             return 13;
         case NamedKey::Backspace:
             return 8;
         default:
-            // F1..F10 are 59..68 in order.
-            return extended(59 + (static_cast<int>(key) - static_cast<int>(NamedKey::F1)));
+            return extended(SCAN_CODES[static_cast<int>(key)].plain);
     }
 }
 
@@ -75,17 +178,49 @@ int byte_event(int byte) {
 }
 
 std::vector<int> decode_escape(const std::function<int()>& next) {
-    int first = next();
-    if (first < 0) return {27};
-    if (first == '[' || first == 'O') {
-        // A control sequence the terminal library did not name: swallow it up
-        // to its final byte so that none of it reaches the game as keys.
-        int c = next();
-        if (first == '[') {
-            while (c >= 0x20 && c <= 0x3F) c = next();
+    // Each pass decodes one key begun by an Esc; a second Esc, or one that
+    // cuts a sequence short, begins the key of the next pass.
+    for (;;) {
+        int first = next();
+        if (first < 0) return {ESC};
+        if (first == ESC) continue;
+        if (first != '[' && first != 'O') {
+            if (auto alt = alt_key_event(first)) return {*alt};
+            return {};
         }
-        return {};
+        // ESC [ always begins a control sequence, ESC O a keypad or SS3 key:
+        // read up to the final byte, so that none of it reaches the game.
+        Sequence s;
+        s.introducer = first;
+        int c = next();
+        if (first == '[' && c == '[') {
+            s.console_function_key = true;
+            c = next();
+        }
+        if (!s.console_function_key && parameter_byte(c)) {
+            s.numbers.push_back(1);
+            bool digits = false;
+            for (; parameter_byte(c); c = next()) {
+                if (c == ';') {
+                    if (s.numbers.size() > 8) s.numeric = false;  // no key has that many
+                    if (s.numeric) s.numbers.push_back(1);
+                    digits = false;
+                } else if (c >= '0' && c <= '9') {
+                    int& number = s.numbers.back();
+                    number = std::min((digits ? number * 10 : 0) + (c - '0'), 10000);
+                    digits = true;
+                } else {
+                    s.numeric = false;  // a private marker or a sub-parameter
+                }
+            }
+        }
+        while (intermediate_byte(c)) c = next();
+        if (final_byte(c)) {
+            s.final = c;
+            return name_of(s);
+        }
+        // Cut short: by nothing more, by the next key's Esc, or by a key.
+        if (c < 0) return {};
+        if (c != ESC) return {byte_event(c)};
     }
-    if (auto alt = alt_key_event(first)) return {*alt};
-    return {};
 }

@@ -31,6 +31,7 @@ enum class NamedKey {
     F10,
     F11,
     F12,
+    ShiftTab,
     Enter,
     Backspace
 };
@@ -48,6 +49,9 @@ int byte_event(int byte);
 
 // Decodes what comes after an Esc byte. `next` gives the following bytes
 // one at a time, or -1 when nothing more has arrived; the decoder takes only
-// the bytes that belong to the key. The result is the events of the key:
-// Esc itself, an Alt combination, or none for a sequence that names no key.
+// the bytes that belong to the key. The result is the events of the key (at
+// most one): Esc itself, an Alt combination, the key a control sequence
+// names, or none for a sequence that names no key. A sequence cut short
+// gives none; when the byte that cuts it short is a key of its own (Enter,
+// or an Esc that begins the next key), that key is the result.
 std::vector<int> decode_escape(const std::function<int()>& next);

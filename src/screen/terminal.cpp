@@ -24,6 +24,9 @@
 #include "screen/console.h"
 #include "screen/keys.h"
 
+// Last: its capability names (clear_screen among them) are macros.
+#include <term.h>
+
 namespace {
 
 // How long to wait for the rest of an Esc sequence, in milliseconds.
@@ -75,7 +78,7 @@ void install(int sig, void (*handler)(int)) {
 // The last screen as plain lines, up to its last row that is not blank.
 std::string screen_as_lines() {
     const ScreenModel& model = screen_model();
-    std::string lines;
+    std::string text;
     int last = SCREEN_ROWS;
     auto blank = [&](int r) {
         for (char c : model.cells[r - 1])
@@ -90,9 +93,9 @@ std::string screen_as_lines() {
             auto byte = static_cast<unsigned char>(c);
             if (byte < 0x20 || byte >= 0x7F) c = '?';
         }
-        lines += row + "\n";
+        text += row + "\n";
     }
-    return lines;
+    return text;
 }
 
 // The one restore path: curses gives the terminal back its modes and its
@@ -232,7 +235,7 @@ class TerminalBackend : public ConsoleBackend {
                 notice_shown_ = true;
                 shadow_valid_ = false;
             }
-            wrefresh(stdscr);
+            refresh_terminal();
             return;
         }
         if (notice_shown_) {
@@ -252,57 +255,85 @@ class TerminalBackend : public ConsoleBackend {
         }
         shadow_valid_ = true;
         wmove(stdscr, model.row - 1, model.column - 1);
-        wrefresh(stdscr);
+        refresh_terminal();
     }
 
+    // Sends what changed to the terminal. The library's refresh gives OK
+    // even when its write to the terminal fails, leaving the write's error
+    // in errno: either way the terminal has gone, as when a read fails.
+    void refresh_terminal() {
+        errno = 0;
+        int result = wrefresh(stdscr);
+        int err = errno;
+        if (result == ERR || (err != 0 && err != EAGAIN && err != EINTR)) end_of_input(err);
+    }
+
+    // The next byte of an Esc sequence, or -1 when none came in time. A key
+    // the terminal library has already named is no byte of the sequence: it
+    // goes back to be read as the next key.
     int timed_byte() {
         wtimeout(stdscr, ESCAPE_WAIT_MS);
         int ch = wgetch(stdscr);
         nodelay(stdscr, TRUE);
-        return ch == ERR ? -1 : ch;
+        if (ch > 255) ungetch(ch);
+        return ch == ERR || ch > 255 ? -1 : ch;
     }
 
     // The console event for one curses key, or -1 for none.
     int translate(int ch) {
-        if (ch == 27) {
-            auto events = decode_escape([this] { return timed_byte(); });
-            if (events.empty()) return -1;
-            return events.front();
-        }
+        if (ch == 27) return first_event(decode_escape([this] { return timed_byte(); }));
         if (ch >= 0 && ch <= 255) return byte_event(ch);
+        // A key the library named from the terminal type: the key table names
+        // it from the bytes the type gives it, so that a key reads the same
+        // whatever the type (vt100's keypad 1 is its KEY_A1, xterm's keypad 7).
+        if (char* bytes = keybound(ch, 0)) {
+            std::string sequence = bytes;
+            std::free(bytes);
+            if (sequence.size() > 1 && sequence[0] == 27) {
+                std::size_t next = 1;
+                int event = first_event(decode_escape([&] {
+                    return next < sequence.size() ? static_cast<unsigned char>(sequence[next++])
+                                                  : -1;
+                }));
+                if (event >= 0) return event;
+            }
+        }
         if (ch >= KEY_F(1) && ch <= KEY_F(12)) {
             return named_key_event(
                 static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (ch - KEY_F(1))));
         }
-        switch (ch) {
-            case KEY_UP:
-                return named_key_event(NamedKey::Up);
-            case KEY_DOWN:
-                return named_key_event(NamedKey::Down);
-            case KEY_LEFT:
-                return named_key_event(NamedKey::Left);
-            case KEY_RIGHT:
-                return named_key_event(NamedKey::Right);
-            case KEY_HOME:
-                return named_key_event(NamedKey::Home);
-            case KEY_END:
-                return named_key_event(NamedKey::End);
-            case KEY_PPAGE:
-                return named_key_event(NamedKey::PageUp);
-            case KEY_NPAGE:
-                return named_key_event(NamedKey::PageDown);
-            case KEY_IC:
-                return named_key_event(NamedKey::Insert);
-            case KEY_DC:
-                return named_key_event(NamedKey::Delete);
-            case KEY_ENTER:
-                return named_key_event(NamedKey::Enter);
-            case KEY_BACKSPACE:
-                return named_key_event(NamedKey::Backspace);
-            default:
-                return -1;
+        for (auto [key, event] : LIBRARY_KEYS) {
+            if (key == ch) return event;
         }
+        return -1;
     }
+
+    static int first_event(const std::vector<int>& events) {
+        return events.empty() ? -1 : events.front();
+    }
+
+    // The keys the library names, for bytes the key table does not know; the
+    // keypad's corners and centre type their digits.
+    static inline const std::pair<int, int> LIBRARY_KEYS[] = {
+        {KEY_UP, named_key_event(NamedKey::Up)},
+        {KEY_DOWN, named_key_event(NamedKey::Down)},
+        {KEY_LEFT, named_key_event(NamedKey::Left)},
+        {KEY_RIGHT, named_key_event(NamedKey::Right)},
+        {KEY_HOME, named_key_event(NamedKey::Home)},
+        {KEY_END, named_key_event(NamedKey::End)},
+        {KEY_PPAGE, named_key_event(NamedKey::PageUp)},
+        {KEY_NPAGE, named_key_event(NamedKey::PageDown)},
+        {KEY_IC, named_key_event(NamedKey::Insert)},
+        {KEY_DC, named_key_event(NamedKey::Delete)},
+        {KEY_BTAB, named_key_event(NamedKey::ShiftTab)},
+        {KEY_ENTER, named_key_event(NamedKey::Enter)},
+        {KEY_BACKSPACE, named_key_event(NamedKey::Backspace)},
+        {KEY_A1, '7'},
+        {KEY_A3, '9'},
+        {KEY_B2, '5'},
+        {KEY_C1, '1'},
+        {KEY_C3, '3'},
+    };
 
     std::array<std::array<char, SCREEN_COLUMNS>, SCREEN_ROWS> shadow_{};
     bool shadow_valid_ = false;
@@ -312,6 +343,21 @@ class TerminalBackend : public ConsoleBackend {
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error("torvane: " + what);
+}
+
+// Looks the terminal type up before curses starts, so that nothing is sent
+// to a terminal the game cannot be shown on: one the library does not know,
+// or one that cannot place the cursor (dumb, a printing terminal).
+void refuse_unusable_type(const char* type) {
+    int found = 0;
+    bool known = setupterm(type, fileno(tty_out), &found) == OK;
+    const char* address = known ? tigetstr("cup") : nullptr;
+    bool addressable = address != nullptr && address != reinterpret_cast<const char*>(-1);
+    if (known) del_curterm(cur_term);
+    if (!known && found != 1) fail(std::string("unknown terminal type '") + type + "'");
+    if (!addressable) {
+        fail(std::string("terminal type '") + type + "' cannot place the cursor");
+    }
 }
 
 }  // namespace
@@ -324,6 +370,9 @@ void start_terminal_console() {
     if (!isatty(fileno(in))) fail("no terminal: /dev/tty is not a terminal");
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0') fail("no terminal type: TERM is not set");
+    // The size comes from the terminal itself, never from LINES or COLUMNS.
+    use_env(FALSE);
+    use_tioctl(TRUE);
     start_terminal_console_on(in, out, type);
 }
 
@@ -346,6 +395,7 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, on_fatal);
     std::signal(SIGPIPE, SIG_IGN);
 
+    refuse_unusable_type(type);
     terminal_screen = newterm(type, tty_out, tty_in);
     if (terminal_screen == nullptr) fail(std::string("unknown terminal type '") + type + "'");
     set_term(terminal_screen);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Without a usable terminal the game says why in one line and ends with status 1.
+# A terminal it cannot be shown on is refused the same way.
 source "$(dirname "$0")/lib.sh"
 
 # No controlling terminal at all.
@@ -24,4 +25,7 @@ for setting in "-u TERM" "TERM=no-such-terminal"; do
     rm -f "$WORK/.status"
     stop_game
 done
+
+# A terminal that cannot place the cursor: refused before a byte is sent to it.
+python3 "$(dirname "$0")/pty_driver.py" refused "$BIN" dumb || fail "TERM=dumb was not refused"
 echo "no_terminal: passed"
