@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int STARTS = 21;
+constexpr int STARTS = 101;
 constexpr int IDLE_MS = 10000;
 constexpr int REPETITIONS = 5;
-// The last text of the title screen, and the bare program's one line.
+// The last text of the title screen, which both programs draw.
 constexpr const char* DRAWN = "continue...";
 // The last text of the main menu.
 constexpr const char* MENU_DRAWN = "EXIT";
@@ -163,14 +163,15 @@ struct Start {
     long rss_kib;
 };
 
-// torvane from its exec to the title drawn; its memory is read at the main
-// menu, its last wait before "x" ends it.
+// torvane from its exec to the title drawn; its memory is read there, on
+// the same screen as the bare program's, before a key leads to the menu
+// and "x" ends it.
 Start start_torvane(const std::string& dir) {
     PtyProgram game(TORVANE_PATH, dir);
     Start start{game.wait_for(DRAWN), 0};
+    start.rss_kib = game.peak_rss_kib();
     game.send(" ");
     game.wait_for(MENU_DRAWN);
-    start.rss_kib = game.peak_rss_kib();
     game.send("x");
     if (!game.finish()) throw std::runtime_error("torvane did not end with status 0 on x");
     return start;
@@ -199,12 +200,13 @@ void measure_starts(Table& table, const std::string& dir) {
     double ms = median(game_s) * 1000;
     double bare_ms = median(bare_s) * 1000;
     table.push_back({"start-up: exec to title drawn", fixed(ms, 2) + " ms",
-                     "bare ncurses " + fixed(bare_ms, 2) + " ms", ms / bare_ms, "<= 1.2x bare",
-                     ms / bare_ms <= 1.2});
+                     "bare ncurses " + fixed(bare_ms, 2) + " ms", ms / bare_ms, "<= 1.15x bare",
+                     ms / bare_ms <= 1.15});
     double kib = median(game_kib);
     double bare = median(bare_kib);
-    table.push_back({"peak RSS", fixed(kib, 0) + " KiB", "bare ncurses " + fixed(bare, 0) + " KiB",
-                     kib / bare, "<= 1.2x bare", kib / bare <= 1.2});
+    table.push_back({"peak RSS at the title", fixed(kib, 0) + " KiB",
+                     "bare ncurses " + fixed(bare, 0) + " KiB", kib / bare, "<= 1.12x bare",
+                     kib / bare <= 1.12});
 }
 
 // Both programs waiting for a key over the same ten seconds.

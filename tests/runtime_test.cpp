@@ -98,7 +98,9 @@ TEST(CheckedStore, FitsOrStopsLeavingTheValue) {
             store(target, value);
             EXPECT_EQ(target, value);
         } else {
-            EXPECT_EQ(stop_of([&] { store(target, value); }).code, ERR_RANGE_CHECK) << value;
+            EXPECT_EQ(stop_of([&target, value = value] { store(target, value); }).code,
+                      ERR_RANGE_CHECK)
+                << value;
             EXPECT_EQ(target, 7) << "a failed store leaves the value as it was";
         }
     }

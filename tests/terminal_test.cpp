@@ -58,7 +58,11 @@ TEST(TerminalOutput, ARenderThatReachesTheTerminalGoesOn) {
 }
 
 TEST(TerminalOutput, AFailedRenderIsTheRunTimeStop) {
-    const std::pair<const char*, std::function<void()>> waits[] = {
+    struct Wait {
+        const char* name;
+        void (*wait)();
+    };
+    const Wait waits[] = {
         {"pause",
          [] {
              pause_ms(10);
@@ -68,7 +72,7 @@ TEST(TerminalOutput, AFailedRenderIsTheRunTimeStop) {
              read_key();
          }},
     };
-    for (const auto& [name, wait] : waits) {
+    for (const Wait& w : waits) {
         // The terminal's reader is gone: the write fails with EPIPE (32).
         // The input ends too, so that a render failure that went unnoticed
         // would end as a read past the end rather than wait for ever.
@@ -76,10 +80,10 @@ TEST(TerminalOutput, AFailedRenderIsTheRunTimeStop) {
                         write_text("HAND");
                         close(output);
                         close(input);
-                        wait();
+                        w.wait();
                     }),
                     testing::ExitedWithCode(STOP_STATUS), "Unknown Run-Time error : 032")
-            << name;
+            << w.name;
     }
 }
 

@@ -8,8 +8,24 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/torvane-e2e.XXXXXX")"
 # Each game gets a tmux server of its own, on a socket of its own.
 GAMES=0
 SOCKET="$WORK/.tmux-0"
+# Every game and tmux server this test started, by process id and start time,
+# for the check that none is left running: a test finds its processes by the
+# ids it was given, never by name, since other games may run beside it.
+STARTED=()
+
+# The game's launcher: it writes its own process id to the file it is given,
+# then becomes the game with exec, so that the id is the game's.
+LAUNCHER="$WORK/.launch"
+printf '#!/bin/sh\necho $$ > "$1"\nexec "%s"\n' "$BIN" > "$LAUNCHER"
+chmod +x "$LAUNCHER"
 
 tm() { tmux -S "$SOCKET" -f /dev/null "$@"; }
+
+# new_server: the next game's socket; `tm` then talks to the server on it.
+new_server() {
+    GAMES=$((GAMES + 1))
+    SOCKET="$WORK/.tmux-$GAMES"
+}
 
 cleanup() {
     local s
@@ -32,12 +48,11 @@ fail() {
 start_game() {
     local cols="${1:-80}" rows="${2:-25}"
     rm -f "$WORK/.status" "$WORK/.stty-after"
-    GAMES=$((GAMES + 1))
-    SOCKET="$WORK/.tmux-$GAMES"
+    new_server
     # As from an interactive shell, the game runs as a job of its own (set -m),
     # so that Ctrl-Z can stop it; a stopped game is resumed with `resume_game`.
     tm new-session -d -s game -x "$cols" -y "$rows" -c "$WORK" \
-        "bash --norc --noprofile -c 'set -m; stty -g > .stty-before; \"$BIN\" > .stdout; s=\$?;
+        "bash --norc --noprofile -c 'set -m; stty -g > .stty-before; $(game_command) > .stdout; s=\$?;
          while [ \$s = 148 ]; do while [ ! -e .resume ]; do sleep 0.05; done; rm .resume; fg > /dev/null; s=\$?; done;
          echo \$s > .status; stty -g > .stty-after; exec sleep 600'"
     tm set-option -t game status off >/dev/null
@@ -47,14 +62,54 @@ start_game() {
 # stop_game: ends the tmux server of the current game and all in it.
 stop_game() { tm kill-server >/dev/null 2>&1 || true; }
 
+# game_command: the words that start the game in the current tmux server, in
+# place of the binary's path in the server's command; `wait_for_pid` then
+# gives its id. Every test that starts a game must start it this way.
+game_command() { printf '"%s" "%s"' "$LAUNCHER" "$WORK/.pid-$GAMES"; }
+
+# start_time PID: when the process began (field 22 of its stat), which tells
+# it from a later process that got the same id; empty once it is gone.
+start_time() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20; }
+
+# wait_for_pid: sets GAME_PID to the id of the game started by `game_command`
+# in the current tmux server, once it runs the binary, and records the game
+# and the server as started by this test.
 wait_for_pid() {
-    local i
+    local i pid_file="$WORK/.pid-$GAMES"
+    GAME_PID=""
     for i in $(seq 1 100); do
-        GAME_PID="$(pgrep -f -n "^$BIN\$" || true)"
-        [ -n "$GAME_PID" ] && return 0
+        [ -s "$pid_file" ] && GAME_PID="$(cat "$pid_file")"
+        if [ -n "$GAME_PID" ] && [ "$(readlink "/proc/$GAME_PID/exe")" = "$BIN" ]; then
+            STARTED+=("$GAME_PID:$(start_time "$GAME_PID")")
+            local server
+            server="$(tm display-message -p '#{pid}')"
+            STARTED+=("$server:$(start_time "$server")")
+            return 0
+        fi
         sleep 0.05
     done
     fail "torvane did not start"
+}
+
+# running PID:START: the process recorded by `wait_for_pid` still runs (a
+# zombie waiting for its parent has ended).
+running() {
+    local pid="${1%%:*}" start="${1#*:}"
+    [ "$(start_time "$pid")" = "$start" ] || return 1
+    [ "$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)" != Z ]
+}
+
+# expect_none_running [seconds]: every game and tmux server this test started
+# has ended within the given seconds (5 unless told).
+expect_none_running() {
+    local limit="${1:-5}" p i
+    for p in "${STARTED[@]}"; do
+        for i in $(seq 1 $((limit * 20))); do
+            running "$p" || continue 2
+            sleep 0.05
+        done
+        fail "process ${p%%:*} ($(tr '\0' ' ' < "/proc/${p%%:*}/cmdline" 2>/dev/null)) was left running"
+    done
 }
 
 # resume_game: continues a game stopped by Ctrl-Z, as `fg` does.

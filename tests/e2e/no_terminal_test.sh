@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Without a usable terminal the game says why in one line and ends with status 1.
+# A terminal it cannot be shown on is refused the same way.
 source "$(dirname "$0")/lib.sh"
 
 # No controlling terminal at all.
@@ -14,8 +15,7 @@ expect_eq "$(cat "$WORK/out")" "" "standard output without a terminal"
 
 # A terminal whose type is not set or not known.
 for setting in "-u TERM" "TERM=no-such-terminal"; do
-    GAMES=$((GAMES + 1))
-    SOCKET="$WORK/.tmux-$GAMES"
+    new_server
     tm new-session -d -s game -x 80 -y 25 -c "$WORK" \
         "env $setting '$BIN' 2> .stderr; echo \$? > .status; exec sleep 600"
     for i in $(seq 1 100); do [ -s "$WORK/.status" ] && break; sleep 0.05; done
@@ -25,4 +25,7 @@ for setting in "-u TERM" "TERM=no-such-terminal"; do
     rm -f "$WORK/.status"
     stop_game
 done
+
+# A terminal that cannot place the cursor: refused before a byte is sent to it.
+python3 "$(dirname "$0")/pty_driver.py" refused "$BIN" dumb || fail "TERM=dumb was not refused"
 echo "no_terminal: passed"

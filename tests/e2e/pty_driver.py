@@ -30,6 +30,11 @@ close-input BIN
     then closes the terminal's master side: the game's input has ended. It
     must end with the run-time stop (status 217) at once, without spinning.
 
+refused BIN TYPE
+    Starts the game under TERM=TYPE, a type it cannot be shown on: it must
+    end at once with status 1 and one line on standard error, having sent
+    not one byte to the terminal.
+
 Each prints its figures on one line and exits non-zero on a failure.
 """
 import argparse
@@ -74,16 +79,17 @@ def become_session_leader_on(slave):
     os.dup2(slave, 2)
 
 
-def exec_game(binary, stdout_path):
-    out = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-    os.dup2(out, 1)
-    # The game is named by its file's name alone, as when started from the
-    # PATH, so that a search for the full path by other tests on the machine
-    # never takes one of these games for theirs.
-    os.execve(binary, [os.path.basename(binary)], game_env())
+def exec_game(binary, stdout_path, stderr_path=None, term=None):
+    """Becomes the game; standard error stays on the terminal unless given a
+    file, and TERM is the test's unless given."""
+    for fd, path in ((1, stdout_path), (2, stderr_path)):
+        if path is not None:
+            os.dup2(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), fd)
+    env = game_env() if term is None else dict(game_env(), TERM=term)
+    os.execve(binary, [binary], env)
 
 
-def spawn_leader(binary, cwd, stdout_path="/dev/null"):
+def spawn_leader(binary, cwd, stdout_path="/dev/null", **game):
     """The game as the leader of its own session on a new terminal."""
     master, slave = open_terminal()
     pid = os.fork()
@@ -92,7 +98,7 @@ def spawn_leader(binary, cwd, stdout_path="/dev/null"):
             os.close(master)
             become_session_leader_on(slave)
             os.chdir(cwd)
-            exec_game(binary, stdout_path)
+            exec_game(binary, stdout_path, **game)
         finally:
             os._exit(127)
     os.close(slave)
@@ -480,6 +486,48 @@ def close_input(args):
     return 1 if failures else 0
 
 
+def refused(args):
+    work = tempfile.mkdtemp(prefix="torvane-refused.")
+    err_path = os.path.join(work, "stderr")
+    game, master = spawn_leader(args.binary, work, stderr_path=err_path, term=args.type)
+    failures = []
+    try:
+        sent = b""
+        deadline = time.monotonic() + 5
+        while True:
+            done, status = os.waitpid(game, os.WNOHANG)
+            if done or time.monotonic() > deadline:
+                break
+            if select.select([master], [], [], 0.05)[0]:
+                try:
+                    sent += os.read(master, 4096)
+                except OSError:
+                    pass  # EIO: the terminal has no process left
+        if not done:
+            os.kill(game, signal.SIGKILL)
+            _, status = os.waitpid(game, 0)
+            failures.append("the game did not end within 5 seconds")
+        try:
+            sent += os.read(master, 4096)
+        except OSError:
+            pass
+        os.close(master)
+        status = os.waitstatus_to_exitcode(status)
+        error = open(err_path).read()
+        print(f"refused TERM={args.type}: status {status}, {len(sent)} bytes to the terminal, error {error!r}")
+        if status != 1:
+            failures.append(f"status {status}, not 1")
+        if sent:
+            failures.append(f"sent to the terminal: {sent!r}")
+        if len(error.splitlines()) != 1 or not error.startswith("torvane: "):
+            failures.append(f"standard error: {error!r}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -497,9 +545,13 @@ def main():
     t.add_argument("--rounds", type=int, default=4)
     n = sub.add_parser("links")
     n.add_argument("binary")
+    r = sub.add_parser("refused")
+    r.add_argument("binary")
+    r.add_argument("type")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
-    commands = {"kill-save": kill_save, "close-input": close_input, "together": together, "links": links}
+    commands = {"kill-save": kill_save, "close-input": close_input, "together": together, "links": links,
+                "refused": refused}
     return commands[args.command](args)
 
 

@@ -73,8 +73,9 @@ hang_up "during a pause"
 # only the end of its input, which is the run-time stop.
 start_game_outliving_pane() {
     rm -f "$WORK/.status" "$WORK/.stty-after" "$WORK/.stdout"
+    new_server
     tm new-session -d -s game -x 80 -y 25 -c "$WORK" \
-        "trap '' HUP; '$BIN' > .stdout; echo \$? > .status; touch .stty-after"
+        "trap '' HUP; $(game_command) > .stdout; echo \$? > .status; touch .stty-after"
     tm set-option -t game status off >/dev/null
     wait_for_pid
 }
@@ -83,6 +84,11 @@ wait_for "Press any key to continue..."
 hang_up "during a key read, no signal"
 expect_eq "$(wait_exit)" "217" "exit status after a hang-up without a signal"
 expect_eq "$(sed -n 2p "$WORK/.stdout")" "Read past end of file" "stop after a hang-up without a signal"
+# Its lines name the routines on the stack, by the names the program exports.
+for routine in "read_key()" "RUN_PROGRAM()" "_start"; do
+    grep -qx "  \\\$[0-9A-F]\{8\}  $routine" "$WORK/.stdout" ||
+        fail "the report does not name $routine: $(cat "$WORK/.stdout")"
+done
 START=start_game_outliving_pane into_pause
 hang_up "during a pause, no signal"
 expect_eq "$(wait_exit)" "217" "exit status after a hang-up without a signal in a pause"
@@ -155,9 +161,7 @@ finish_game
 # keeps it): the run-time stop, at once and without spinning.
 python3 "$(dirname "$0")/pty_driver.py" close-input "$BIN" || fail "closing the input"
 
-# Nothing left behind: no game, no tmux server on our socket.
+# Nothing left behind: none of the games and tmux servers this test started.
 tm kill-server >/dev/null 2>&1 || true
-sleep 0.1
-pgrep -f "^$BIN\$" >/dev/null && fail "a game process was left running"
-pgrep -f "tmux -S $SOCKET" >/dev/null && fail "the tmux server was left running"
+expect_none_running
 echo "terminal_faults: passed"
