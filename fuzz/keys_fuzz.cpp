@@ -124,16 +124,10 @@ Extent extent_at(const std::vector<int>& t, std::size_t at) {
 }
 
 // A run of the backend's reading from token `from`: the events, and where
-// each key began and how many tokens it took.
-struct Key {
-    std::size_t at;
-    std::size_t length;
-    std::vector<int> events;
-};
-
+// each key that began with an Esc began.
 struct Run {
     std::vector<int> events;
-    std::vector<Key> escapes;  // the keys that began with an Esc
+    std::vector<std::size_t> escapes;
 };
 
 Run run_from(const std::vector<int>& t, std::size_t from) {
@@ -163,7 +157,7 @@ Run run_from(const std::vector<int>& t, std::size_t from) {
             }
             run.events.push_back(e);
         }
-        run.escapes.push_back({at, i - at, std::move(events)});
+        run.escapes.push_back(at);
     }
     return run;
 }
@@ -176,28 +170,28 @@ bool ends_with(const std::vector<int>& whole, const std::vector<int>& tail, std:
     return true;
 }
 
-void check_key(const std::vector<int>& t, const Key& key) {
-    const Extent x = extent_at(t, key.at);
+void check_key(const std::vector<int>& t, std::size_t at) {
+    const Extent x = extent_at(t, at);
     // What the key gives is the events of the run from it, less those of the
     // run from the first token after it: that is how the backend would read
     // those tokens on their own.
-    const std::vector<int> whole = run_from(t, key.at).events;
-    const std::vector<int> after = run_from(t, key.at + x.length).events;
+    const std::vector<int> whole = run_from(t, at).events;
+    const std::vector<int> after = run_from(t, at + x.length).events;
     if (whole.size() < after.size() || whole.size() > after.size() + 1 ||
         !ends_with(whole, after, whole.size() - after.size())) {
         broken(x.complete ? "a complete sequence changed the keys after it"
                           : "a sequence cut short swallowed or changed the keys after it",
-               t, key.at);
+               t, at);
     }
     if (whole.size() == after.size()) return;  // the key gives nothing
     const int given = whole.front();
     if (!x.complete) {
-        if (given != ESC) broken("a sequence cut short gave something but Esc", t, key.at);
+        if (given != ESC) broken("a sequence cut short gave something but Esc", t, at);
     } else if (x.alt) {
-        if (!named_event(given)) broken("Esc and a byte gave a character", t, key.at);
+        if (!named_event(given)) broken("Esc and a byte gave a character", t, at);
     } else if (given < EXTENDED_KEY) {
         if (x.introducer != 'O' || given != keypad_byte(x.final)) {
-            broken("a byte of a complete sequence came out as a character", t, key.at);
+            broken("a byte of a complete sequence came out as a character", t, at);
         }
     }
 }
@@ -220,6 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
     const Run run = run_from(tokens, 0);
-    for (const auto& key : run.escapes) check_key(tokens, key);
+    for (std::size_t at : run.escapes) check_key(tokens, at);
     return 0;
 }
