@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the whole-run fuzz target into fuzz/corpus/.
+"""Writes the seed corpora of the fuzz targets: whole runs into fuzz/corpus/,
+terminal byte streams for the key decoder into fuzz/keys_corpus/.
 
 An input is two bytes (little-endian) giving the number of key bytes, the key
 bytes (0xE0 then a scan code is a key without a character), then the random
 draws, each taken modulo its bound (13 for a card, 5 for the computer's stake,
 2 for the computer's choice at 17 or more) and repeated when they run out.
 Card draws: 0..8 deal "1".."9", 9..11 "J" "Q" "K", 12 "A".
+
+A key decoder input is the bytes a terminal sends; 0xFF begins a pause
+(nothing arrives for a moment), 0xFF twice is the byte 0xFF.
 """
 import os
 
@@ -61,10 +65,34 @@ SEEDS = {
     "exit-in-hand": seed(key("k1ab\r", "84", "x"), [1, 2, 3]),
 }
 
-if __name__ == "__main__":
-    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+ESC, PAUSE = b"\x1b", b"\xff"
+
+KEY_SEEDS = {
+    # The keypad in application mode: 8, 2, 4, digits and Enter at a prompt.
+    "keypad": ESC + b"Ox" + ESC + b"Or" + ESC + b"Ot" + ESC + b"Oq" + ESC + b"Op" + ESC + b"OM",
+    # Cursor keys in both modes, Home and End in every form, Shift+Tab.
+    "cursor": ESC + b"[A" + ESC + b"OB" + ESC + b"[H" + ESC + b"OF" + ESC + b"[1~" + ESC + b"[8~"
+    + ESC + b"[Z",
+    # Function keys: SS3, vt220 and the Linux console's, then typed letters.
+    "function": ESC + b"OP" + ESC + b"[11~" + ESC + b"[24~" + ESC + b"[[A" + ESC + b"[[E" + b"ab",
+    # xterm's modified keys, a sequence that names no key, and Alt+q.
+    "modified": ESC + b"[1;5A" + ESC + b"[1;2P" + ESC + b"[3;5~" + ESC + b"[99;9~" + ESC + b"q",
+    # Cut short: Esc alone, ESC [ then a pause, ESC [ 1 ; then Enter, a
+    # sequence broken by the next key's Esc, and Esc at the end.
+    "cut-short": ESC + PAUSE + b"x" + ESC + b"[" + PAUSE + b"A" + ESC + b"[1;\r" + ESC + b"[1"
+    + ESC + b"[B" + ESC,
+}
+
+
+def write(folder, seeds):
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), folder)
     os.makedirs(here, exist_ok=True)
-    for name, data in SEEDS.items():
+    for name, data in seeds.items():
         with open(os.path.join(here, name), "wb") as f:
             f.write(data)
-    print(f"{len(SEEDS)} seeds in {here}")
+    print(f"{len(seeds)} seeds in {here}")
+
+
+if __name__ == "__main__":
+    write("corpus", SEEDS)
+    write("keys_corpus", KEY_SEEDS)

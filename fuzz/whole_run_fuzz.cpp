@@ -1,8 +1,13 @@
 // Fuzz target: one input is one whole run of the program, from the title to
 // its end, on the test console. The input's first two bytes (little-endian)
 // give how many key bytes follow; the rest are the random draws. At every key
-// read the game's invariants are checked against the screen, the game state
-// and the files of the run's working directory; a broken one traps.
+// read the game's invariants are checked against the screen and the game
+// state, and the files of the run's working folder after every file call of
+// the game and at every new hand; a broken one traps.
+//
+// Built twice: torvane_fuzz keeps the working folder in memory behind the
+// save's file-call seam, torvane_fuzz_disk (TORVANE_FUZZ_DISK) runs every
+// input in a real folder, so that the save's real system calls are fuzzed too.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,13 +17,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "accounts/account.h"
 #include "screen/console.h"
 #include "shell/menu.h"
 #include "shell/state.h"
+#ifndef TORVANE_FUZZ_DISK
+#include "support/memory_files.h"
+#endif
 
 // The table screen's hand rows, drawn once by every settlement and never
 // otherwise. The fuzz build links the game with --wrap on this routine, so
@@ -32,25 +42,6 @@ extern "C" void REAL_PRINT_CARDS(Text player, Text computer);
 namespace {
 
 int settlements = 0;
-
-// An account file the run's working directory holds before every run, so
-// that loading has something to find: ordinary, short, long, negative,
-// broke, at the top of the range, and a directory under an account's name.
-struct Fixture {
-    const char* name;
-    std::vector<int> values;  // 16-bit values, written little-endian
-    std::size_t bytes;        // how many bytes of them the file holds
-    bool directory;
-};
-const std::vector<Fixture> FIXTURES = {
-    {"a.dat", {500, 700, 20, 30}, 8, false},
-    {"s.dat", {990, 970, 10}, 5, false},
-    {"l.dat", {1000, 40, 0, 0, 7, 7}, 12, false},
-    {"n.dat", {-30, 5, -7, 99}, 8, false},
-    {"z.dat", {20, 0, 0, 0}, 8, false},
-    {"m.dat", {32760, 32767, 0, 0}, 8, false},
-    {"d.dat", {}, 0, true},
-};
 
 std::string encode(const std::vector<int>& values, std::size_t bytes) {
     std::string s;
@@ -69,48 +60,39 @@ int16_t value_at(const std::string& bytes, int i) {
                               static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
 }
 
-std::string root_dir;  // made once per process; holds the run folder and the report
-std::string run_dir;   // the working directory of every run, emptied between runs
-int home_dir = -1;     // where the process started; every run goes back there
+// An account file the run's working folder holds before every run, so that
+// loading has something to find: ordinary, short, long, negative, broke, at
+// the top of the range, and a folder under an account's name.
+struct Fixture {
+    const char* name;
+    std::string bytes;  // 16-bit values, little-endian, cut to the file's length
+    bool directory;
+};
+const std::vector<Fixture> FIXTURES = {
+    {"a.dat", encode({500, 700, 20, 30}, 8), false},
+    {"s.dat", encode({990, 970, 10}, 5), false},
+    {"l.dat", encode({1000, 40, 0, 0, 7, 7}, 12), false},
+    {"n.dat", encode({-30, 5, -7, 99}, 8), false},
+    {"z.dat", encode({20, 0, 0, 0}, 8), false},
+    {"m.dat", encode({32760, 32767, 0, 0}, 8), false},
+    {"d.dat", {}, true},
+};
 
-void remove_tree(const std::string& path);
-
-[[noreturn]] void broken(const char* what, int line) {
-    std::fprintf(stderr, "\ninvariant broken (whole_run_fuzz.cpp:%d): %s\n", line, what);
-    std::fprintf(stderr, "state: player %d+%d computer %d+%d account '%s' file '%s'\n",
-                 TOTAL_PLAYER, BET_PLAYER, TOTAL_COMPUTER, BET_COMPUTER, ACCOUNT.c_str(),
-                 SAVE_NAME.c_str());
-    for (const auto& row : screen_rows()) std::fprintf(stderr, "|%s|\n", row.c_str());
-    if (home_dir >= 0 && fchdir(home_dir) != 0) std::abort();
-    remove_tree(root_dir);
-    __builtin_trap();
-}
-#define CHECK(cond, what)                    \
-    do {                                     \
-        if (!(cond)) broken(what, __LINE__); \
-    } while (0)
-
-std::string read_file(const std::string& path) {
-    std::string s;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return s;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) s.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    return s;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-        std::perror(path.c_str());
-        std::abort();
+const Fixture* fixture_named(const std::string& name) {
+    for (const auto& f : FIXTURES) {
+        if (name == f.name) return &f;
     }
-    close(fd);
+    return nullptr;
 }
 
-std::vector<std::string> entries(const std::string& dir) {
+std::string root_dir;  // made once per process; holds the run folder and the report
+std::string run_dir;   // the working directory of every run
+int home_dir = -1;     // where the process started; every run goes back there
+int report_fd = -1;    // standard output of the runs: the run-time stop's report
+
+// --- Real files --------------------------------------------------------------
+
+std::vector<std::string> real_entries(const std::string& dir) {
     std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) return names;
@@ -127,23 +109,183 @@ void remove_tree(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) {
-        for (const auto& name : entries(path)) remove_tree(path + "/" + name);
+        for (const auto& name : real_entries(path)) remove_tree(path + "/" + name);
         rmdir(path.c_str());
     } else {
         unlink(path.c_str());
     }
 }
 
-void lay_out_run_dir() {
-    for (const auto& name : entries(run_dir)) remove_tree(run_dir + "/" + name);
+[[noreturn]] void broken(const char* what, int line) {
+    std::fprintf(stderr, "\ninvariant broken (whole_run_fuzz.cpp:%d): %s\n", line, what);
+    std::fprintf(stderr, "state: player %d+%d computer %d+%d account '%s' file '%s'\n",
+                 TOTAL_PLAYER, BET_PLAYER, TOTAL_COMPUTER, BET_COMPUTER, ACCOUNT.c_str(),
+                 SAVE_NAME.c_str());
+    for (const auto& row : screen_rows()) std::fprintf(stderr, "|%s|\n", row.c_str());
+    if (home_dir >= 0 && fchdir(home_dir) != 0) std::abort();
+    remove_tree(root_dir);
+    __builtin_trap();
+}
+#define CHECK(cond, what)                    \
+    do {                                     \
+        if (!(cond)) broken(what, __LINE__); \
+    } while (0)
+
+// --- The working folder ------------------------------------------------------
+
+// One entry of the working folder as the checks see it.
+struct Seen {
+    std::string name;
+    bool directory;     // the entry itself is a folder
+    bool regular;       // the name leads to a plain file
+    std::string bytes;  // a plain file's contents
+};
+
+// File calls of the game so far: the folder changes only through them.
+long file_calls = 0;
+AccountFileCalls counted_calls;  // the calls the counting shims below pass on to
+
+template <auto Member>
+struct Counted;
+template <typename R, typename... A, R (*AccountFileCalls::*Member)(A...)>
+struct Counted<Member> {
+    static R call(A... args) {
+        ++file_calls;
+        return (counted_calls.*Member)(args...);
+    }
+};
+
+// Every entry of the seam goes through a counting shim; a new entry breaks
+// the build here until it is counted too.
+static_assert(sizeof(AccountFileCalls) == 16 * sizeof(void*), "count every file call");
+void route_counted_calls(const AccountFileCalls& calls) {
+    counted_calls = calls;
+    using C = AccountFileCalls;
+    ACCOUNT_FILE_CALLS = {
+        Counted<&C::open>::call,    Counted<&C::read>::call,      Counted<&C::write>::call,
+        Counted<&C::pwrite>::call,  Counted<&C::ftruncate>::call, Counted<&C::fsync>::call,
+        Counted<&C::fchmod>::call,  Counted<&C::fchown>::call,    Counted<&C::close>::call,
+        Counted<&C::rename>::call,  Counted<&C::unlink>::call,    Counted<&C::stat>::call,
+        Counted<&C::lstat>::call,   Counted<&C::readlink>::call,  Counted<&C::access>::call,
+        Counted<&C::geteuid>::call,
+    };
+}
+
+#ifdef TORVANE_FUZZ_DISK
+
+// The run folder on the disk: the game's real system calls.
+
+std::string read_real_file(const std::string& path) {
+    std::string s;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return s;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) s.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return s;
+}
+
+void write_real_file(const std::string& path, const std::string& bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+    close(fd);
+}
+
+void set_up_folder() {
+    route_counted_calls(SYSTEM_FILE_CALLS);
+}
+
+// Empties the run folder and lays out the fixtures; runs in the run folder.
+void lay_out_folder() {
+    for (const auto& name : real_entries(run_dir)) remove_tree(run_dir + "/" + name);
     for (const auto& f : FIXTURES) {
         if (f.directory) {
             mkdir(f.name, 0755);
         } else {
-            write_file(f.name, encode(f.values, f.bytes));
+            write_real_file(f.name, f.bytes);
         }
     }
 }
+
+std::vector<Seen> folder_entries() {
+    std::vector<Seen> seen;
+    for (auto& name : real_entries(run_dir)) {
+        struct stat own {
+        }, target{};
+        CHECK(lstat(name.c_str(), &own) == 0, "an entry vanished while it was listed");
+        bool regular = stat(name.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+        std::string bytes = regular ? read_real_file(name) : std::string();
+        seen.push_back({std::move(name), S_ISDIR(own.st_mode), regular, std::move(bytes)});
+    }
+    return seen;
+}
+
+std::string folder_file(const std::string& name) {
+    return read_real_file(name);
+}
+
+// Nothing was written beside the run folder (the report is the one file).
+void check_outside() {
+    CHECK(real_entries(root_dir).size() == 2,
+          "something was written outside the working directory");
+}
+
+#else
+
+// The working folder in memory, behind the file-call seam; the run folder on
+// the disk stays empty.
+
+std::vector<memory_files::Entry> memory_layout;
+
+void set_up_folder() {
+    for (const auto& f : FIXTURES) {
+        memory_layout.push_back(
+            {f.name, f.directory ? memory_files::Kind::folder : memory_files::Kind::file, f.bytes});
+    }
+}
+
+void lay_out_folder() {
+    memory_files::reset(memory_layout);
+    route_counted_calls(memory_files::CALLS);
+}
+
+std::vector<Seen> folder_entries() {
+    static std::vector<memory_files::Listed> listed;
+    memory_files::list(listed);
+    std::vector<Seen> seen;
+    for (const auto& e : listed) {
+        std::string name(e.name);
+        std::optional<std::string> file;  // through a link, as the disk's stat goes
+        if (e.kind == memory_files::Kind::file) {
+            file.emplace(e.bytes);
+        } else if (e.kind == memory_files::Kind::link) {
+            file = memory_files::file_at(name);
+        }
+        bool regular = file.has_value();
+        seen.push_back({std::move(name), e.kind == memory_files::Kind::folder, regular,
+                        regular ? std::move(*file) : std::string()});
+    }
+    return seen;
+}
+
+std::string folder_file(const std::string& name) {
+    return memory_files::file_at(name).value_or(std::string());
+}
+
+// Nothing reached the disk: the run folder is empty, the report the one file
+// beside it.
+void check_outside() {
+    CHECK(real_entries(run_dir).empty() && real_entries(root_dir).size() == 2,
+          "something was written to the disk");
+}
+
+#endif
+
+// --- The checks --------------------------------------------------------------
 
 enum class Phase { other, bet, hand };
 
@@ -161,61 +303,57 @@ struct Watch {
     bool hand_closed = false;                  // "Press any key to continue..." was shown
     long draws_since_key = 0;
     int hands = 0;
+    long checked_calls = -1;  // file_calls when the folder was last checked; -1: check
 };
 Watch watch;
 
-bool starts_with(const std::string& s, const char* prefix) {
-    return s.rfind(prefix, 0) == 0;
+// The screen model's rows, read in place.
+using Rows = std::string_view[SCREEN_ROWS];
+
+void read_rows(Rows& rows) {
+    const ScreenModel& model = screen_model();
+    for (int r = 0; r < SCREEN_ROWS; ++r) rows[r] = {model.cells[r].data(), SCREEN_COLUMNS};
 }
 
-Phase phase_of(const std::vector<std::string>& rows) {
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+Phase phase_of(const Rows& rows) {
     // A typed name echoes over rows 1 to 4 at most; row 13 tells the table screen.
     bool table =
-        starts_with(rows[12], "computer: ") && rows[0].compare(49, 17, "x: EXIT TO SYSTEM") == 0;
-    if (table && rows[1].compare(49, 14, "8: ADD THE BET") == 0) return Phase::bet;
-    if (table && rows[1].compare(49, 12, "4: CALL CARD") == 0) return Phase::hand;
+        starts_with(rows[12], "computer: ") && rows[0].substr(49, 17) == "x: EXIT TO SYSTEM";
+    if (table && rows[1].substr(49, 14) == "8: ADD THE BET") return Phase::bet;
+    if (table && rows[1].substr(49, 12) == "4: CALL CARD") return Phase::hand;
     return Phase::other;
-}
-
-const Fixture* fixture_named(const std::string& name) {
-    for (const auto& f : FIXTURES) {
-        if (name == f.name) return &f;
-    }
-    return nullptr;
 }
 
 // The account file holds the state from the start of the last hand begun;
 // every other file is as it was laid out; nothing else is there.
 void check_files() {
-    const std::vector<std::string> names = entries(run_dir);
-    for (const auto& name : names) {
-        if (watch.hand_begun && name == watch.saved_name) {
-            struct stat info {};
-            CHECK(stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode),
-                  "account file not a file");
-            CHECK(info.st_size == 8, "account file not exactly 8 bytes");
-            CHECK(read_file(name) == watch.saved,
-                  "account file does not hold the last hand's start");
+    const std::vector<Seen> listed = folder_entries();
+    for (const auto& entry : listed) {
+        if (watch.hand_begun && entry.name == watch.saved_name) {
+            CHECK(entry.regular, "account file not a file");
+            CHECK(entry.bytes.size() == 8, "account file not exactly 8 bytes");
+            CHECK(entry.bytes == watch.saved, "account file does not hold the last hand's start");
             continue;
         }
-        const Fixture* fixture = fixture_named(name);
+        const Fixture* fixture = fixture_named(entry.name);
         CHECK(fixture != nullptr, "a file appeared that the game should not have left");
-        struct stat info {};
-        CHECK(lstat(name.c_str(), &info) == 0, "fixture vanished");
-        CHECK(S_ISDIR(info.st_mode) == fixture->directory, "fixture changed its type");
-        if (!fixture->directory) {
-            CHECK(read_file(name) == encode(fixture->values, fixture->bytes), "fixture changed");
-        }
+        CHECK(entry.directory == fixture->directory, "fixture changed its type");
+        if (!fixture->directory) CHECK(entry.bytes == fixture->bytes, "fixture changed");
     }
     bool saved_is_new = watch.hand_begun && fixture_named(watch.saved_name) == nullptr;
-    CHECK(names.size() == FIXTURES.size() + (saved_is_new ? 1 : 0), "a file is missing");
+    CHECK(listed.size() == FIXTURES.size() + (saved_is_new ? 1 : 0), "a file is missing");
+    watch.checked_calls = file_calls;
 }
 
 bool is_stake(int v) {
     return v >= 10 && v <= 50 && v % 10 == 0;
 }
 
-void check_betting(const std::vector<std::string>& rows) {
+void check_betting(const Rows& rows) {
     CHECK(TOTAL_PLAYER + BET_PLAYER == watch.ref_player,
           "player's money plus stake changed while betting");
     CHECK(BET_PLAYER == 0 || is_stake(BET_PLAYER), "player's stake outside 0..50 in tens");
@@ -230,63 +368,67 @@ void check_betting(const std::vector<std::string>& rows) {
         CHECK(BET_COMPUTER == (held > 0 ? held : 0),
               "computer's stake below 10 is not all it holds");
     }
-    std::string line =
-        "computer: " + std::to_string(TOTAL_COMPUTER) + " BET: " + std::to_string(BET_COMPUTER);
-    line.resize(SCREEN_COLUMNS, ' ');
-    CHECK(rows[12] == line, "the betting screen does not show the computer's money and stake");
+    char line[SCREEN_COLUMNS + 1];
+    int n = std::snprintf(line, sizeof line, "computer: %d BET: %d", TOTAL_COMPUTER, BET_COMPUTER);
+    std::memset(line + n, ' ', SCREEN_COLUMNS - n);
+    CHECK(rows[12] == std::string_view(line, SCREEN_COLUMNS),
+          "the betting screen does not show the computer's money and stake");
 }
 
 // One hand row: the cards, then the marks, then the sum at column 79.
 struct HandRow {
     int cards_value = 0;
     int cards = 0;
-    std::vector<std::string> marks;
+    int marks = 0;
+    std::string_view last_mark;
+    bool bust = false, end = false;  // BUST, END among the marks
     int sum = 0;
 };
 
-HandRow parse_hand(const std::string& row) {
-    static const std::map<std::string, int> value = {
-        {"1", 1}, {"2", 2}, {"3", 3},  {"4", 4},  {"5", 5},  {"6", 6}, {"7", 7},
-        {"8", 8}, {"9", 9}, {"J", 10}, {"Q", 10}, {"K", 10}, {"A", 11}};
+int card_value(std::string_view word) {
+    if (word.size() != 1) return 0;
+    char c = word[0];
+    if (c >= '1' && c <= '9') return c - '0';
+    if (c == 'J' || c == 'Q' || c == 'K') return 10;
+    return c == 'A' ? 11 : 0;
+}
+
+HandRow parse_hand(std::string_view row) {
     HandRow hand;
-    std::string words = row.substr(0, 78);
+    std::string_view words = row.substr(0, 78);
     std::size_t at = 0;
-    while ((at = words.find_first_not_of(' ', at)) != std::string::npos) {
+    while ((at = words.find_first_not_of(' ', at)) != std::string_view::npos) {
         std::size_t end = words.find(' ', at);
-        std::string word =
-            words.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string_view word = words.substr(at, end == std::string_view::npos ? end : end - at);
         at = end;
-        auto card = value.find(word);
-        if (card != value.end()) {
-            CHECK(hand.marks.empty(), "a card after a mark on a hand row");
-            hand.cards_value += card->second;
+        if (int value = card_value(word)) {
+            CHECK(hand.marks == 0, "a card after a mark on a hand row");
+            hand.cards_value += value;
             ++hand.cards;
         } else {
             CHECK(word == "END" || word == "BUST" || word == "WIN" || word == "FAIL" ||
                       word == "DEUCE",
                   "a hand row holds something that is neither a card nor a mark");
-            hand.marks.push_back(word);
+            ++hand.marks;
+            hand.last_mark = word;
+            hand.bust = hand.bust || word == "BUST";
+            hand.end = hand.end || word == "END";
         }
-        if (end == std::string::npos) break;
+        if (end == std::string_view::npos) break;
     }
-    std::string digits = row.substr(78);
+    std::string_view digits = row.substr(78);
     CHECK(digits[0] != ' ', "no sum at column 79");
-    if (digits[1] == ' ') digits.resize(1);
-    for (char c : digits) CHECK(c >= '0' && c <= '9', "the sum is not a number");
-    hand.sum = std::stoi(digits);
+    if (digits[1] == ' ') digits = digits.substr(0, 1);
+    for (char c : digits) {
+        CHECK(c >= '0' && c <= '9', "the sum is not a number");
+        hand.sum = hand.sum * 10 + (c - '0');
+    }
     CHECK(hand.cards > 0, "a hand row without cards");
     CHECK(hand.sum == hand.cards_value, "the sum on the screen is not the value of the cards");
     return hand;
 }
 
-bool has(const HandRow& hand, const char* mark) {
-    for (const auto& m : hand.marks) {
-        if (m == mark) return true;
-    }
-    return false;
-}
-
-void check_hand(const std::vector<std::string>& rows) {
+void check_hand(const Rows& rows) {
     HandRow player = parse_hand(rows[6]);
     HandRow computer = parse_hand(rows[18]);
     bool closing = starts_with(rows[24], "Press any key to continue...");
@@ -298,16 +440,15 @@ void check_hand(const std::vector<std::string>& rows) {
     if (!closing) {
         CHECK(gained_player == 0 && gained_computer == 0,
               "money moved in a hand before its settlement");
-        CHECK(player.marks.size() <= 1 && computer.marks.size() <= 1,
-              "a result mark before the settlement");
+        CHECK(player.marks <= 1 && computer.marks <= 1, "a result mark before the settlement");
         CHECK(player.sum <= 21 && computer.sum <= 21, "a bust did not end the hand");
     } else {
-        const std::string& result = player.marks.back();
+        const std::string_view result = player.last_mark;
         bool player_bust = player.sum > 21, computer_bust = computer.sum > 21;
-        CHECK(has(player, "BUST") == player_bust && has(computer, "BUST") == computer_bust,
+        CHECK(player.bust == player_bust && computer.bust == computer_bust,
               "BUST does not match the sums");
         if (!player_bust && !computer_bust) {
-            CHECK(has(player, "END") && has(computer, "END"), "settled with a side still drawing");
+            CHECK(player.end && computer.end, "settled with a side still drawing");
             const char* due = player.sum > computer.sum   ? "WIN"
                               : player.sum < computer.sum ? "FAIL"
                                                           : "DEUCE";
@@ -316,14 +457,13 @@ void check_hand(const std::vector<std::string>& rows) {
             CHECK(result == (player_bust ? "FAIL" : "WIN"), "the wrong side won a bust");
         }
         if (result == "WIN") {
-            CHECK(computer.marks.back() == "FAIL", "the computer's row does not show FAIL");
+            CHECK(computer.last_mark == "FAIL", "the computer's row does not show FAIL");
             CHECK(gained_player == 2 * BET_PLAYER && gained_computer == 0, "a win paid wrongly");
         } else if (result == "FAIL") {
-            CHECK(computer.marks.back() == "WIN", "the computer's row does not show WIN");
+            CHECK(computer.last_mark == "WIN", "the computer's row does not show WIN");
             CHECK(gained_player == 0 && gained_computer == 2 * BET_COMPUTER, "a loss paid wrongly");
         } else {
-            CHECK(result == "DEUCE" && computer.marks.back() == "DEUCE",
-                  "no result on a closed hand");
+            CHECK(result == "DEUCE" && computer.last_mark == "DEUCE", "no result on a closed hand");
             CHECK(gained_player == BET_PLAYER && gained_computer == BET_COMPUTER,
                   "a draw paid wrongly");
         }
@@ -340,7 +480,7 @@ void begin_pass() {
             watch.ref_player = watch.ref_computer = 1000;
         } else {
             CHECK(watch.prompt == Watch::load_account, "a match began without an account prompt");
-            std::string bytes = read_file(SAVE_NAME);
+            std::string bytes = folder_file(SAVE_NAME);
             CHECK(bytes.size() >= 8, "a match began from a file that cannot load");
             watch.ref_player = value_at(bytes, 0);
             watch.ref_computer = value_at(bytes, 1);
@@ -366,12 +506,14 @@ void begin_hand() {
     watch.start_player = TOTAL_PLAYER;
     watch.start_computer = TOTAL_COMPUTER;
     watch.hand_closed = false;
+    watch.checked_calls = -1;  // the hand's save must be there, file calls or none
     settlements = 0;
 }
 
 void before_key() {
     watch.draws_since_key = 0;
-    const std::vector<std::string> rows = screen_rows();
+    Rows rows;
+    read_rows(rows);
     const Phase now = phase_of(rows);
     switch (now) {
         case Phase::bet:
@@ -383,7 +525,7 @@ void before_key() {
             watch.bet_state[3] = BET_COMPUTER;
             break;
         case Phase::hand:
-            CHECK(watch.last != Phase::other, "a hand without betting");
+            CHECK(watch.last != Phase::other, "a key read in a hand without betting");
             if (watch.last == Phase::bet) begin_hand();
             check_hand(rows);
             break;
@@ -397,8 +539,9 @@ void before_key() {
             }
             break;
     }
-    // Only a hand saves; the title, menu and prompts are checked when the run ends.
-    if (now != Phase::other) check_files();
+    // The folder changes only through the game's file calls: it is checked
+    // after any of them, at every new hand and when the run ends.
+    if (watch.checked_calls != file_calls) check_files();
     watch.last = now;
 }
 
@@ -424,6 +567,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     mkdir(run_dir.c_str(), 0755);
     std::atexit([] { remove_tree(root_dir); });
     home_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The run-time stop's report goes to standard output: a file of its own,
+    // emptied before every run and read back after it.
+    std::fflush(stdout);
+    report_fd = open((root_dir + "/report").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (report_fd < 0 || dup2(report_fd, 1) < 0) {
+        std::perror("report");
+        std::abort();
+    }
+    set_up_folder();
 
     // Each run works in its own folder, so a crash inside one would leave its
     // input there: unless told otherwise, crash inputs go where we started.
@@ -447,6 +599,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         size >= 2 ? std::min<std::size_t>(data[0] | (data[1] << 8), size - 2) : 0;
     const uint8_t* key_data = data + std::min<std::size_t>(size, 2);
     std::vector<int> keys;
+    keys.reserve(key_bytes);
     for (std::size_t i = 0; i < key_bytes; ++i) {
         // 0xE0 then a scan code is a key without a character; 0xE0 twice is the byte itself.
         if (key_data[i] == 0xE0 && i + 1 < key_bytes) {
@@ -456,26 +609,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             keys.push_back(key_data[i]);
         }
     }
-    std::vector<uint8_t> draws(key_data + key_bytes, data + size);
+    const uint8_t* draws = key_data + key_bytes;
+    const std::size_t draw_count = static_cast<std::size_t>(data + size - draws);
     std::size_t next_draw = 0;
+    const std::size_t key_count = keys.size();
 
     if (chdir(run_dir.c_str()) != 0) std::abort();
-    lay_out_run_dir();
+    lay_out_folder();
     watch = Watch{};
     settlements = 0;
-    // The report of the run-time stop goes to a file of its own, read back below.
-    const std::string report_path = root_dir + "/report";
-    int report = open(report_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::fflush(stdout);
-    dup2(report, 1);
-    close(report);
+    if (ftruncate(report_fd, 0) != 0 || lseek(report_fd, 0, SEEK_SET) != 0) std::abort();
 
     start_test_console(
-        keys,
+        std::move(keys),
         [&](int n) {
             // A run that deals on and on without reading a key would hang.
             CHECK(++watch.draws_since_key <= 1000, "random draws go on without a key read");
-            return draws.empty() ? 0 : draws[next_draw++ % draws.size()] % n;
+            return draw_count == 0 ? 0 : draws[next_draw++ % draw_count] % n;
         },
         before_key);
     int status = -1;
@@ -486,10 +637,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     std::fflush(stdout);
     check_files();
-    CHECK(entries(root_dir).size() == 2, "something was written outside the working directory");
+    check_outside();
     std::string message;
     if (status == STOP_STATUS) {
-        std::string text = read_file(report_path);
+        std::string text(4096, '\0');
+        ssize_t n = pread(report_fd, text.data(), text.size(), 0);
+        text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         std::size_t first = text.find('\n');
         CHECK(starts_with(text, "An unhandled exception occurred at 0x") &&
                   first != std::string::npos,
@@ -498,7 +651,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     // TORVANE_FUZZ_VERBOSE=1 tells how each run ended, to see what a seed reaches.
     if (std::getenv("TORVANE_FUZZ_VERBOSE") != nullptr) {
-        std::fprintf(stderr, "run: %zu keys (%zu left), %d hands, status %d %s\n", keys.size(),
+        std::fprintf(stderr, "run: %zu keys (%zu left), %d hands, status %d %s\n", key_count,
                      keys_left(), watch.hands, status, message.c_str());
     }
     CHECK(status == 0 || status == STOP_STATUS, "an exit status other than 0 or 217");
@@ -517,5 +670,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
     if (fchdir(home_dir) != 0) std::abort();
+    // What the run allocated goes within the run, so that libFuzzer's leak
+    // check (run again whenever a run ends with more allocations than frees)
+    // stays for real leaks.
+    start_console(nullptr);
+    Text().swap(ACCOUNT);
+    Text().swap(SAVE_NAME);
+#ifndef TORVANE_FUZZ_DISK
+    memory_files::reset({});
+#endif
     return 0;
 }
