@@ -149,6 +149,10 @@ class TerminalBackend : public ConsoleBackend {
 
     void end() override {
         if (!curses_up) return;
+        // The program is ending already, perhaps because the terminal has
+        // gone: the last screen goes out if it can, and a failed write here
+        // changes nothing about how the program ends.
+        ending_ = true;
         render();
         restore_terminal();
     }
@@ -265,6 +269,7 @@ class TerminalBackend : public ConsoleBackend {
         errno = 0;
         int result = wrefresh(stdscr);
         int err = errno;
+        if (ending_) return;
         if (result == ERR || (err != 0 && err != EAGAIN && err != EINTR)) end_of_input(err);
     }
 
@@ -339,6 +344,7 @@ class TerminalBackend : public ConsoleBackend {
     bool shadow_valid_ = false;
     bool too_small_ = false;
     bool notice_shown_ = false;
+    bool ending_ = false;
 };
 
 [[noreturn]] void fail(const std::string& what) {

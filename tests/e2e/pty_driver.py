@@ -30,6 +30,13 @@ close-input BIN
     then closes the terminal's master side: the game's input has ended. It
     must end with the run-time stop (status 217) at once, without spinning.
 
+hang-up BIN
+    Starts the game as the leader of its own session, then closes the
+    terminal's master side, once on the title (a key read) and once while
+    the computer plays out a hand (a pause): the hang-up's signal must end
+    the game at once with status 129, the terminal being gone, and with no
+    report of the run-time stop.
+
 refused BIN TYPE
     Starts the game under TERM=TYPE, a type it cannot be shown on: it must
     end at once with status 1 and one line on standard error, having sent
@@ -486,6 +493,33 @@ def close_input(args):
     return 1 if failures else 0
 
 
+def hang_up(args):
+    failures = []
+    # On the title; in a hand, after a stand, while the computer plays out.
+    for where, keys in (("a key read", b""), ("a pause", b"k1t\r842")):
+        work = tempfile.mkdtemp(prefix="torvane-hangup.")
+        report_path = os.path.join(work, "stdout")
+        try:
+            game, master = spawn_leader(args.binary, work, report_path)
+            pump(master, keys, 0.6)
+            closed = time.monotonic()
+            os.close(master)
+            _, status = os.waitpid(game, 0)
+            ended = time.monotonic() - closed
+            status = os.waitstatus_to_exitcode(status)
+            report = open(report_path).read()
+            print(f"hang-up in {where}: status {status} after {ended * 1000:.0f} ms")
+            if status != 129:
+                failures.append(f"hang-up in {where}: status {status}, not 129")
+            if report:
+                failures.append(f"hang-up in {where}: a report of the stop: {report!r}")
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
 def refused(args):
     work = tempfile.mkdtemp(prefix="torvane-refused.")
     err_path = os.path.join(work, "stderr")
@@ -545,13 +579,15 @@ def main():
     t.add_argument("--rounds", type=int, default=4)
     n = sub.add_parser("links")
     n.add_argument("binary")
+    h = sub.add_parser("hang-up")
+    h.add_argument("binary")
     r = sub.add_parser("refused")
     r.add_argument("binary")
     r.add_argument("type")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
     commands = {"kill-save": kill_save, "close-input": close_input, "together": together, "links": links,
-                "refused": refused}
+                "hang-up": hang_up, "refused": refused}
     return commands[args.command](args)
 
 

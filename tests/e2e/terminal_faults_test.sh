@@ -157,6 +157,10 @@ keys x
 expect_eq "$(wait_exit)" "0" "exit status after the resizes"
 finish_game
 
+# A hang-up of a game that leads its own session: its signal ends the game
+# with 129 and no report, though the last screen can no longer be written.
+python3 "$(dirname "$0")/pty_driver.py" hang-up "$BIN" || fail "the hang-up of a session's leader"
+
 # The input closed (the terminal's master side, in a session whose leader
 # keeps it): the run-time stop, at once and without spinning.
 python3 "$(dirname "$0")/pty_driver.py" close-input "$BIN" || fail "closing the input"
