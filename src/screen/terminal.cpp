@@ -340,8 +340,17 @@ class TerminalBackend : public ConsoleBackend {
         {KEY_C3, '3'},
     };
 
-    std::array<std::array<char, SCREEN_COLUMNS>, SCREEN_ROWS> shadow_{};
-    bool shadow_valid_ = false;
+    using Rows = std::array<std::array<char, SCREEN_COLUMNS>, SCREEN_ROWS>;
+    static Rows blank_rows() {
+        Rows rows;
+        for (auto& row : rows) row.fill(' ');
+        return rows;
+    }
+
+    // What the library's screen holds, cell by cell. A new screen is blank,
+    // so the first render sends only the cells that are not.
+    Rows shadow_ = blank_rows();
+    bool shadow_valid_ = true;
     bool too_small_ = false;
     bool notice_shown_ = false;
     bool ending_ = false;
