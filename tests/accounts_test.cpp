@@ -393,6 +393,31 @@ TEST_F(AccountsTest, ADirectoryWhereTheAccountFileGoesStopsTheRun) {
     EXPECT_EQ(file_bytes("box.dat/inside"), Bytes{42});
 }
 
+TEST_F(AccountsTest, APipeWhereTheAccountFileGoesStopsTheSaveAndStaysAPipe) {
+    // Under the account's name, or where its link leads: a rename would put
+    // a plain file in place of the pipe (or of a device, for root).
+    for (const char* link : {"", "acct.dat"}) {
+        SCOPED_TRACE(*link ? "through a link" : "under the account's name");
+        for (const auto& name : folder_names()) std::filesystem::remove_all(name);
+        const char* pipe = *link ? "pipe" : "acct.dat";
+        ASSERT_EQ(mkfifo(pipe, 0600), 0);
+        if (*link) {
+            ASSERT_EQ(symlink(pipe, link), 0);
+        }
+        set_state("acct", 990, 970, 10, 30);
+        start("");
+
+        EXPECT_EQ(outcome_of(SAVE), "stopped: Access denied");
+
+        struct stat info {};
+        ASSERT_EQ(lstat(pipe, &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        std::vector<std::string> names = {pipe};
+        if (*link) names = {"acct.dat", "pipe"};
+        EXPECT_EQ(folder_names(), names) << "a temporary file was left";
+    }
+}
+
 // Takes permissions away from `path`, then tries the operation they forbid
 // on `probe`: false when it works all the same, as it does for root or with
 // CAP_DAC_OVERRIDE, so that the failure cannot be made here.

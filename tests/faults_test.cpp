@@ -107,7 +107,8 @@ const Case CASES[] = {
     {false, LINKED, Call::readlink, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
     {false, PLAIN, Call::access, 1, Kind::error, EACCES, "Access denied", OLD},
     {false, PLAIN, Call::access, 1, Kind::error, EROFS, "Access denied", OLD},
-    {false, PLAIN, Call::open, 1, Kind::error, EACCES, "Access denied", OLD},
+    // A folder that may not be read cannot be flushed: the file is written in place.
+    {false, PLAIN, Call::open, 1, Kind::error, EACCES, "", SAVED},
     {false, PLAIN, Call::open, 1, Kind::error, EMFILE, "Too many open files", OLD},
     {false, PLAIN, Call::open, 2, Kind::error, EEXIST, "", SAVED},
     {false, PLAIN, Call::open, 2, Kind::cut, EEXIST, "Unknown Run-Time error : 017", OLD},

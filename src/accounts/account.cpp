@@ -115,13 +115,14 @@ int create_temp(const std::string& prefix, mode_t mode, std::string& name) {
 // flushes the folder. False, with nothing left behind, where the new file
 // cannot have what the old one has: the caller then rewrites in place.
 bool replace(const Target& t, const unsigned char* bytes) {
-    const bool keep = t.exists && S_ISREG(t.info.st_mode);
+    const bool keep = t.exists;
     // The folder is opened before anything changes, so that failing to open
-    // it leaves all as it was; it is flushed once the rename is made.
+    // it leaves all as it was; it is flushed once the rename is made. A
+    // folder that may be written but not read cannot be opened to be flushed.
     const std::string folder = folder_part(t.path);
     int dir = ACCOUNT_FILE_CALLS.open(folder.empty() ? "." : folder.c_str(),
                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (dir < 0) io_error(errno);
+    if (dir < 0 && errno != EACCES) io_error(errno);
     std::string temp;
     int fd = create_temp(folder + save_temp_prefix(t.path.substr(folder.size())),
                          keep ? 0600 : 0666, temp);
@@ -129,7 +130,7 @@ bool replace(const Target& t, const unsigned char* bytes) {
     auto give_up = [&] {
         if (fd >= 0) ACCOUNT_FILE_CALLS.close(fd);
         if (!temp.empty()) ACCOUNT_FILE_CALLS.unlink(temp.c_str());
-        ACCOUNT_FILE_CALLS.close(dir);
+        if (dir >= 0) ACCOUNT_FILE_CALLS.close(dir);
     };
     auto fail = [&](int err) {
         give_up();
@@ -145,6 +146,13 @@ bool replace(const Target& t, const unsigned char* bytes) {
             return false;
         }
         fail(err);
+    }
+    // In a folder that cannot be flushed, a rename would not be sure to
+    // outlast a power cut: an existing file is written where it stands,
+    // which its own flush makes sure of. A new one is made by the rename.
+    if (dir < 0 && keep) {
+        give_up();
+        return false;
     }
     std::size_t written = 0;
     while (written < FILE_BYTES) {
@@ -170,6 +178,7 @@ bool replace(const Target& t, const unsigned char* bytes) {
     if (ACCOUNT_FILE_CALLS.close(closing) != 0) fail(errno);
     if (ACCOUNT_FILE_CALLS.rename(temp.c_str(), t.path.c_str()) != 0) fail(errno);
     temp.clear();  // it is the account file now
+    if (dir < 0) return true;
     // A file system that cannot flush a folder keeps its renames its own way.
     if (ACCOUNT_FILE_CALLS.fsync(dir) != 0 && errno != EINVAL) fail(errno);
     if (ACCOUNT_FILE_CALLS.close(dir) != 0) io_error(errno);
@@ -255,7 +264,13 @@ void SAVE() {
         bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
     }
     const Target target = find_target(SAVE_NAME);
-    if (target.exists && S_ISREG(target.info.st_mode)) {
+    // Only a plain file is an account file. A folder, a pipe or a device
+    // under its name, or where its links lead, is left as it is: a rename
+    // would put a file in its place, and a pipe would hold the save up.
+    if (target.exists && !S_ISREG(target.info.st_mode)) {
+        io_error(S_ISDIR(target.info.st_mode) ? EISDIR : EACCES);
+    }
+    if (target.exists) {
         // As a plain create would, the save fails on a file that may not be
         // written, so that the rename never replaces one.
         if (ACCOUNT_FILE_CALLS.access(target.path.c_str(), W_OK) != 0) io_error(errno);
