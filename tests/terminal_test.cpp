@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "screen/console.h"
 
@@ -20,14 +21,15 @@ namespace {
 // with the reading end of the output and the writing end of the input, and
 // ends the child: status 0 and "no stop" when body returns, else the stop's
 // status and message on stderr.
-[[noreturn]] void run_on_pipes(const std::function<void(int output, int input)>& body) {
+[[noreturn]] void run_on_pipes(const std::function<void(int output, int input)>& body,
+                               const char* type = "xterm-256color") {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) _exit(2);
     // A pipe has no size: the terminal library takes it from these.
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);
     try {
-        start_terminal_console_on(fdopen(in[0], "r"), fdopen(out[1], "w"), "xterm-256color");
+        start_terminal_console_on(fdopen(in[0], "r"), fdopen(out[1], "w"), type);
         body(out[0], in[1]);
         std::fputs("no stop\n", stderr);
         _exit(0);
@@ -84,6 +86,56 @@ TEST(TerminalOutput, AFailedRenderIsTheRunTimeStop) {
                     }),
                     testing::ExitedWithCode(STOP_STATUS), "Unknown Run-Time error : 032")
             << w.name;
+    }
+}
+
+TEST(TerminalKeys, AKeyTheLibraryNamesReadsAsItsNameOrItsKeypadLabel) {
+    struct Case {
+        const char* type;
+        const char* bytes;
+        std::vector<int> codes;  // what the reads give
+    };
+    const Case cases[] = {
+        // vt52's cursor keys are Esc and a letter, as Alt+letter is elsewhere.
+        {"vt52",
+         "\x1b"
+         "A",
+         {0, 72}},
+        {"vt52",
+         "\x1b"
+         "D",
+         {0, 75}},
+        // The keypad's corners and centre type their labels, which differ by type.
+        {"vt100", "\x1bOq", {'1'}},
+        {"vt100", "\x1bOr", {'2'}},
+        {"vt100", "\x1bOt", {'4'}},
+        {"xterm-256color", "\x1bOw", {'7'}},
+        {"xterm-256color", "\x1bOu", {'5'}},
+        // The keypad's centre in normal mode, which the library names its beginning.
+        {"xterm-256color", "\x1bOE", {'5'}},
+        // A modified key the library names with no name of ours: its bytes tell it.
+        {"xterm-256color", "\x1b[1;5A", {0, 141}},
+        {"xterm-256color", "\x1b[1;2P", {0, 84}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(run_on_pipes(
+                        [&](int, int input) {
+                            std::string bytes = c.bytes;
+                            if (write(input, bytes.data(), bytes.size()) !=
+                                static_cast<ssize_t>(bytes.size())) {
+                                _exit(2);
+                            }
+                            // The input ends after the key: a key that gave no
+                            // read ends the run rather than waiting for ever.
+                            close(input);
+                            for (int want : c.codes) {
+                                int got = static_cast<unsigned char>(read_key());
+                                if (got != want) _exit(3);
+                            }
+                        },
+                        c.type),
+                    testing::ExitedWithCode(0), "no stop")
+            << c.type << " " << c.codes.back();
     }
 }
 

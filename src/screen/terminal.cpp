@@ -288,21 +288,32 @@ class TerminalBackend : public ConsoleBackend {
     int translate(int ch) {
         if (ch == 27) return first_event(decode_escape([this] { return timed_byte(); }));
         if (ch >= 0 && ch <= 255) return byte_event(ch);
-        // A key the library named from the terminal type: the key table names
-        // it from the bytes the type gives it, so that a key reads the same
-        // whatever the type (vt100's keypad 1 is its KEY_A1, xterm's keypad 7).
+        // A key the library named from the terminal type. Bytes of the keypad
+        // type its label, which types name differently (vt100's KEY_A1 is its
+        // keypad 1, xterm's its keypad 7, and vt100 calls its keypad 4 F5).
+        // The bytes also name the keys the library has no name of ours for
+        // (xterm's modified keys). For every other key the library's name
+        // stands: an older type's bytes can read as another key here (vt52's
+        // Up is Esc A, as Alt+A is).
+        const int named = library_event(ch);
+        int decoded = -1;
         if (char* bytes = keybound(ch, 0)) {
             std::string sequence = bytes;
             std::free(bytes);
             if (sequence.size() > 1 && sequence[0] == 27) {
                 std::size_t next = 1;
-                int event = first_event(decode_escape([&] {
+                decoded = first_event(decode_escape([&] {
                     return next < sequence.size() ? static_cast<unsigned char>(sequence[next++])
                                                   : -1;
                 }));
-                if (event >= 0) return event;
             }
         }
+        const bool keypad_typed = decoded >= 0 && decoded < EXTENDED_KEY;
+        return keypad_typed || named < 0 ? decoded : named;
+    }
+
+    // The console event of a key the library names, or -1 for none.
+    static int library_event(int ch) {
         if (ch >= KEY_F(1) && ch <= KEY_F(12)) {
             return named_key_event(
                 static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (ch - KEY_F(1))));
@@ -336,6 +347,7 @@ class TerminalBackend : public ConsoleBackend {
         {KEY_A1, '7'},
         {KEY_A3, '9'},
         {KEY_B2, '5'},
+        {KEY_BEG, '5'},
         {KEY_C1, '1'},
         {KEY_C3, '3'},
     };

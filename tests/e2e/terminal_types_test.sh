@@ -28,6 +28,18 @@ wait_words() {
     done
     fail "$3: row $1 is '$(row "$1")'"
 }
+# settled: waits until the screen and the cursor stay the same for 0.1 s, so
+# that a screen is compared whole and not while the game is still drawing it.
+settled() {
+    local before="" now i
+    for i in $(seq 1 50); do
+        now="$(screen_rows) $(cursor)"
+        [ "$now" = "$before" ] && return 0
+        before="$now"
+        sleep 0.1
+    done
+    fail "the screen never settled"
+}
 # The betting screen with the computer's money and stake (drawn at random) as '#'.
 betting_screen() { screen_rows | sed -E '13s/[0-9]+/#/g'; }
 
@@ -96,12 +108,14 @@ stop_game
 for type in xterm-256color tmux-256color screen linux vt100 vt220; do
     start_with TERM=$type
     wait_for "Press any key to continue..."
+    settled
     title="$(screen_rows) $(cursor)"
     keys a 1
     wait_for "Input account:"
     type_text "cells"
     keys Enter
     wait_for "8: ADD THE BET"
+    settled
     row 13 | grep -qE "^computer: [0-9]+ BET: [0-9]+ *$" || fail "the computer's line under $type: $(row 13)"
     betting="$(betting_screen) $(cursor)"
     if [ -z "${first_title:-}" ]; then
