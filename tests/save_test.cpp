@@ -282,6 +282,11 @@ struct Cut {
     std::vector<mf::Entry> entries;
     std::vector<std::string> names;  // every name the account is read under
     std::optional<std::string> old;  // what it held before the save, if anything
+    uid_t euid = 1000;               // who saves
+    // What the new bytes must come with: the file's mode, owner and group.
+    mode_t mode = 0644;
+    uid_t owner = 1000;
+    gid_t group = 1000;
 };
 
 TEST_F(SaveTest, APowerCutAtAnyCallLeavesTheOldOrTheNewBytesAndAfterTheSaveTheNew) {
@@ -299,9 +304,18 @@ TEST_F(SaveTest, APowerCutAtAnyCallLeavesTheOldOrTheNewBytesAndAfterTheSaveTheNe
           {"other.dat", mf::Kind::file, "", 0, mf::PROCESS_ID, mf::PROCESS_ID, "acct.dat"}},
          {"acct.dat", "other.dat"},
          OLD + "tail"},
+        {"root saving another's file",
+         {{"acct.dat", mf::Kind::file, OLD, 0640, 65534, 65534}},
+         {"acct.dat"},
+         OLD,
+         0,
+         0640,
+         65534,
+         65534},
     };
     for (const auto& c : cuts) {
         SCOPED_TRACE(c.label);
+        mf::set_process(c.euid, c.euid, 022);
         mf::reset(c.entries);
         int points = 0, states = 0;
         std::vector<std::string> bad;
@@ -317,7 +331,20 @@ TEST_F(SaveTest, APowerCutAtAnyCallLeavesTheOldOrTheNewBytesAndAfterTheSaveTheNe
                 for (const auto& name : c.names) {
                     auto now = mf::file_at(name);
                     const bool was_old = c.old ? loads(now) == loads(c.old) : !now;
-                    if (loads(now) == NEW || (!returned && was_old)) continue;
+                    if (loads(now) == NEW) {
+                        // The new bytes never come without the file's own
+                        // mode, owner and group.
+                        struct stat info {};
+                        if (mf::CALLS.stat(name.c_str(), &info) == 0 &&
+                            (info.st_mode & 07777) == c.mode && info.st_uid == c.owner &&
+                            info.st_gid == c.group) {
+                            continue;
+                        }
+                        bad.push_back(name + " holds the new bytes with another mode or owner " +
+                                      "after a cut " + at);
+                        continue;
+                    }
+                    if (!returned && was_old) continue;
                     bad.push_back(name + " holds " +
                                   (now ? std::to_string(now->size()) + " bytes" : "nothing") +
                                   " after a cut " + at);
