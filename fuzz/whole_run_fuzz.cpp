@@ -88,29 +88,34 @@ const std::vector<Fixture> FIXTURES = {
     {"h2.dat", Kind::file, encode({600, 400, 0, 0}, 8), "h.dat"},
 };
 
-const Fixture* fixture_named(const std::string& name) {
-    for (const auto& f : FIXTURES) {
-        if (name == f.name) return &f;
+// The fixture of that path, or -1.
+int fixture_index(const std::string& name) {
+    for (std::size_t i = 0; i < FIXTURES.size(); ++i) {
+        if (name == FIXTURES[i].name) return static_cast<int>(i);
     }
-    return nullptr;
+    return -1;
 }
 
-// The fixture whose file an entry's name leads to: itself, a link's target
-// or the first name of a hard link; the name itself when it is no fixture.
-std::string file_of(const std::string& name) {
-    const Fixture* f = fixture_named(name);
-    if (f == nullptr) return name;
-    if (f->kind == Kind::link) return file_of(f->bytes);
-    return f->same_as != nullptr ? f->same_as : name;
-}
+// For each fixture, the fixture whose file it leads to (itself, a link's
+// target, the first name of a hard link), and how many names that file has;
+// worked out once, since the checks ask at every file call.
+std::vector<int> file_of;
+std::vector<nlink_t> names_of;
 
-// How many names a fixture file has.
-nlink_t names_of(const std::string& name) {
-    nlink_t count = 0;
-    for (const auto& f : FIXTURES) {
-        count += f.kind == Kind::file && file_of(f.name) == file_of(name) ? 1 : 0;
+void relate_fixtures() {
+    for (std::size_t i = 0; i < FIXTURES.size(); ++i) {
+        int at = static_cast<int>(i);
+        while (FIXTURES[at].kind == Kind::link) at = fixture_index(FIXTURES[at].bytes);
+        if (FIXTURES[at].same_as != nullptr) at = fixture_index(FIXTURES[at].same_as);
+        file_of.push_back(at);
     }
-    return count;
+    for (std::size_t i = 0; i < FIXTURES.size(); ++i) {
+        nlink_t names = 0;
+        for (std::size_t j = 0; j < FIXTURES.size(); ++j) {
+            names += FIXTURES[j].kind == Kind::file && file_of[j] == file_of[i] ? 1 : 0;
+        }
+        names_of.push_back(names);
+    }
 }
 
 std::string root_dir;  // made once per process; holds the run folder and the report
@@ -326,10 +331,13 @@ std::vector<Seen> folder_entries() {
             ino_t number = 0;
             if (plain) {
                 file.emplace(e.bytes);
-                struct stat own {};
-                CHECK(memory_files::CALLS.lstat(name.c_str(), &own) == 0,
-                      "an entry vanished while it was listed");
-                number = own.st_ino;
+                // Which file it is, asked only where two names may share one.
+                if (e.links > 1) {
+                    struct stat own {};
+                    CHECK(memory_files::CALLS.lstat(name.c_str(), &own) == 0,
+                          "an entry vanished while it was listed");
+                    number = own.st_ino;
+                }
             } else if (symlink) {
                 file = memory_files::file_at(name);
             }
@@ -409,37 +417,39 @@ Phase phase_of(const Rows& rows) {
 // under them all), but for those bytes; nothing else is there.
 void check_files() {
     const std::vector<Seen> listed = folder_entries();
-    const std::string saved_file = watch.hand_begun ? file_of(watch.saved_name) : std::string();
+    const int saved = watch.hand_begun ? fixture_index(watch.saved_name) : -1;
     for (const auto& entry : listed) {
-        const Fixture* fixture = fixture_named(entry.name);
-        const bool holds_save = watch.hand_begun && file_of(entry.name) == saved_file;
-        CHECK(fixture != nullptr || holds_save,
-              "a file appeared that the game should not have left");
+        const int i = fixture_index(entry.name);
+        const bool holds_save =
+            watch.hand_begun && (i >= 0 ? saved >= 0 && file_of[i] == file_of[saved]
+                                        : saved < 0 && entry.name == watch.saved_name);
+        CHECK(i >= 0 || holds_save, "a file appeared that the game should not have left");
         if (holds_save) {
             CHECK(entry.regular, "account file not a file");
             CHECK(entry.bytes.size() == 8, "account file not exactly 8 bytes");
             CHECK(entry.bytes == watch.saved, "account file does not hold the last hand's start");
         }
-        if (fixture == nullptr) continue;
-        CHECK(entry.directory == (fixture->kind == Kind::folder) &&
-                  entry.symlink == (fixture->kind == Kind::link),
+        if (i < 0) continue;
+        const Fixture& fixture = FIXTURES[i];
+        CHECK(entry.directory == (fixture.kind == Kind::folder) &&
+                  entry.symlink == (fixture.kind == Kind::link),
               "fixture changed its type");
-        if (fixture->kind == Kind::link) {
-            CHECK(entry.target == fixture->bytes, "a link's target changed");
-        } else if (fixture->kind == Kind::file) {
-            CHECK(entry.links == names_of(entry.name), "a file lost or gained a name");
-            if (!holds_save) CHECK(entry.bytes == fixture->bytes, "fixture changed");
-            if (fixture->same_as != nullptr) {
+        if (fixture.kind == Kind::link) {
+            CHECK(entry.target == fixture.bytes, "a link's target changed");
+        } else if (fixture.kind == Kind::file) {
+            CHECK(entry.links == names_of[i], "a file lost or gained a name");
+            if (!holds_save) CHECK(entry.bytes == fixture.bytes, "fixture changed");
+            if (fixture.same_as != nullptr) {
                 bool one_file = false;
                 for (const auto& other : listed) {
                     one_file =
-                        one_file || (other.name == fixture->same_as && other.file == entry.file);
+                        one_file || (other.name == fixture.same_as && other.file == entry.file);
                 }
                 CHECK(one_file, "the names of a file are no longer one file");
             }
         }
     }
-    bool saved_is_new = watch.hand_begun && fixture_named(watch.saved_name) == nullptr;
+    bool saved_is_new = watch.hand_begun && saved < 0;
     CHECK(listed.size() == FIXTURES.size() + (saved_is_new ? 1 : 0), "a file is missing");
     watch.checked_calls = file_calls;
 }
@@ -670,6 +680,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         std::perror("report");
         std::abort();
     }
+    relate_fixtures();
     set_up_folder();
 
     // Each run works in its own folder, so a crash inside one would leave its
