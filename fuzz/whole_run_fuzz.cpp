@@ -60,29 +60,62 @@ int16_t value_at(const std::string& bytes, int i) {
                               static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
 }
 
-// An account file the run's working folder holds before every run, so that
-// loading has something to find: ordinary, short, long, negative, broke, at
-// the top of the range, and a folder under an account's name.
+// An entry the run's working folder holds before every run, so that loading
+// has something to find: account files ordinary, short, long, negative, broke
+// and at the top of the range, a folder under an account's name, an account
+// file that is a symbolic link into a folder of the run folder, and one with a
+// second hard link.
+enum class Kind { file, folder, link };
 struct Fixture {
-    const char* name;
-    std::string bytes;  // 16-bit values, little-endian, cut to the file's length
-    bool directory;
+    const char* name;  // its path in the run folder
+    Kind kind;
+    std::string bytes;              // a file's: 16-bit values, little-endian, cut to the file's
+                                    // length; a link's: its target
+    const char* same_as = nullptr;  // a second hard link of this earlier file
 };
 const std::vector<Fixture> FIXTURES = {
-    {"a.dat", encode({500, 700, 20, 30}, 8), false},
-    {"s.dat", encode({990, 970, 10}, 5), false},
-    {"l.dat", encode({1000, 40, 0, 0, 7, 7}, 12), false},
-    {"n.dat", encode({-30, 5, -7, 99}, 8), false},
-    {"z.dat", encode({20, 0, 0, 0}, 8), false},
-    {"m.dat", encode({32760, 32767, 0, 0}, 8), false},
-    {"d.dat", {}, true},
+    {"a.dat", Kind::file, encode({500, 700, 20, 30}, 8)},
+    {"s.dat", Kind::file, encode({990, 970, 10}, 5)},
+    {"l.dat", Kind::file, encode({1000, 40, 0, 0, 7, 7}, 12)},
+    {"n.dat", Kind::file, encode({-30, 5, -7, 99}, 8)},
+    {"z.dat", Kind::file, encode({20, 0, 0, 0}, 8)},
+    {"m.dat", Kind::file, encode({32760, 32767, 0, 0}, 8)},
+    {"d.dat", Kind::folder, {}},
+    {"keep", Kind::folder, {}},
+    {"keep/k.dat", Kind::file, encode({300, 900, 0, 0}, 8)},
+    {"k.dat", Kind::link, "keep/k.dat"},
+    {"h.dat", Kind::file, encode({600, 400, 0, 0}, 8)},
+    {"h2.dat", Kind::file, encode({600, 400, 0, 0}, 8), "h.dat"},
 };
 
-const Fixture* fixture_named(const std::string& name) {
-    for (const auto& f : FIXTURES) {
-        if (name == f.name) return &f;
+// The fixture of that path, or -1.
+int fixture_index(const std::string& name) {
+    for (std::size_t i = 0; i < FIXTURES.size(); ++i) {
+        if (name == FIXTURES[i].name) return static_cast<int>(i);
     }
-    return nullptr;
+    return -1;
+}
+
+// For each fixture, the fixture whose file it leads to (itself, a link's
+// target, the first name of a hard link), and how many names that file has;
+// worked out once, since the checks ask at every file call.
+std::vector<int> file_of;
+std::vector<nlink_t> names_of;
+
+void relate_fixtures() {
+    for (std::size_t i = 0; i < FIXTURES.size(); ++i) {
+        int at = static_cast<int>(i);
+        while (FIXTURES[at].kind == Kind::link) at = fixture_index(FIXTURES[at].bytes);
+        if (FIXTURES[at].same_as != nullptr) at = fixture_index(FIXTURES[at].same_as);
+        file_of.push_back(at);
+    }
+    for (std::size_t i = 0; i < FIXTURES.size(); ++i) {
+        nlink_t names = 0;
+        for (std::size_t j = 0; j < FIXTURES.size(); ++j) {
+            names += FIXTURES[j].kind == Kind::file && file_of[j] == file_of[i] ? 1 : 0;
+        }
+        names_of.push_back(names);
+    }
 }
 
 std::string root_dir;  // made once per process; holds the run folder and the report
@@ -135,10 +168,14 @@ void remove_tree(const std::string& path) {
 
 // One entry of the working folder as the checks see it.
 struct Seen {
-    std::string name;
-    bool directory;     // the entry itself is a folder
-    bool regular;       // the name leads to a plain file
-    std::string bytes;  // a plain file's contents
+    std::string name;    // its path in the run folder
+    bool directory;      // the entry itself is a folder
+    bool symlink;        // the entry itself is a symbolic link
+    std::string target;  // a link's target
+    bool regular;        // the name leads to a plain file
+    std::string bytes;   // a plain file's contents
+    ino_t file = 0;      // the plain file the entry itself is, and its number of names
+    nlink_t links = 0;
 };
 
 // File calls of the game so far: the folder changes only through them.
@@ -203,23 +240,44 @@ void set_up_folder() {
 void lay_out_folder() {
     for (const auto& name : real_entries(run_dir)) remove_tree(run_dir + "/" + name);
     for (const auto& f : FIXTURES) {
-        if (f.directory) {
-            mkdir(f.name, 0755);
-        } else {
-            write_real_file(f.name, f.bytes);
+        bool made = f.kind == Kind::folder ? mkdir(f.name, 0755) == 0
+                    : f.kind == Kind::link ? symlink(f.bytes.c_str(), f.name) == 0
+                    : f.same_as != nullptr ? link(f.same_as, f.name) == 0
+                                           : (write_real_file(f.name, f.bytes), true);
+        if (!made) {
+            std::perror(f.name);
+            std::abort();
         }
     }
 }
 
+// The entries of the run folder and of the fixture folders in it.
 std::vector<Seen> folder_entries() {
     std::vector<Seen> seen;
-    for (auto& name : real_entries(run_dir)) {
+    std::vector<std::string> names = real_entries(run_dir);
+    for (const auto& f : FIXTURES) {
+        if (f.kind != Kind::folder) continue;
+        for (const auto& name : real_entries(run_dir + "/" + f.name)) {
+            names.push_back(std::string(f.name) + "/" + name);
+        }
+    }
+    for (auto& name : names) {
         struct stat own {
         }, target{};
         CHECK(lstat(name.c_str(), &own) == 0, "an entry vanished while it was listed");
+        std::string to;
+        if (S_ISLNK(own.st_mode)) {
+            char buffer[4096];
+            ssize_t n = readlink(name.c_str(), buffer, sizeof buffer);
+            CHECK(n >= 0, "a link could not be read");
+            to.assign(buffer, static_cast<std::size_t>(n));
+        }
         bool regular = stat(name.c_str(), &target) == 0 && S_ISREG(target.st_mode);
         std::string bytes = regular ? read_real_file(name) : std::string();
-        seen.push_back({std::move(name), S_ISDIR(own.st_mode), regular, std::move(bytes)});
+        bool plain = S_ISREG(own.st_mode);
+        seen.push_back({std::move(name), S_ISDIR(own.st_mode), S_ISLNK(own.st_mode), std::move(to),
+                        regular, std::move(bytes), plain ? own.st_ino : 0,
+                        plain ? own.st_nlink : 0});
     }
     return seen;
 }
@@ -243,8 +301,13 @@ std::vector<memory_files::Entry> memory_layout;
 
 void set_up_folder() {
     for (const auto& f : FIXTURES) {
-        memory_layout.push_back(
-            {f.name, f.directory ? memory_files::Kind::folder : memory_files::Kind::file, f.bytes});
+        memory_files::Entry e{f.name};
+        e.kind = f.kind == Kind::folder ? memory_files::Kind::folder
+                 : f.kind == Kind::link ? memory_files::Kind::link
+                                        : memory_files::Kind::file;
+        e.bytes = f.bytes;
+        if (f.same_as != nullptr) e.same_as = f.same_as;
+        memory_layout.push_back(std::move(e));
     }
 }
 
@@ -253,21 +316,41 @@ void lay_out_folder() {
     route_counted_calls(memory_files::CALLS);
 }
 
+// The entries of the run folder and of the fixture folders in it.
 std::vector<Seen> folder_entries() {
     static std::vector<memory_files::Listed> listed;
-    memory_files::list(listed);
     std::vector<Seen> seen;
-    for (const auto& e : listed) {
-        std::string name(e.name);
-        std::optional<std::string> file;  // through a link, as the disk's stat goes
-        if (e.kind == memory_files::Kind::file) {
-            file.emplace(e.bytes);
-        } else if (e.kind == memory_files::Kind::link) {
-            file = memory_files::file_at(name);
+    auto add = [&](const std::string& folder) {
+        memory_files::list(listed, folder);
+        for (const auto& e : listed) {
+            std::string name =
+                folder == "." ? std::string(e.name) : folder + "/" + std::string(e.name);
+            std::optional<std::string> file;  // through a link, as the disk's stat goes
+            const bool symlink = e.kind == memory_files::Kind::link,
+                       plain = e.kind == memory_files::Kind::file;
+            ino_t number = 0;
+            if (plain) {
+                file.emplace(e.bytes);
+                // Which file it is, asked only where two names may share one.
+                if (e.links > 1) {
+                    struct stat own {};
+                    CHECK(memory_files::CALLS.lstat(name.c_str(), &own) == 0,
+                          "an entry vanished while it was listed");
+                    number = own.st_ino;
+                }
+            } else if (symlink) {
+                file = memory_files::file_at(name);
+            }
+            bool regular = file.has_value();
+            seen.push_back({std::move(name), e.kind == memory_files::Kind::folder, symlink,
+                            symlink ? std::string(e.bytes) : std::string(), regular,
+                            regular ? std::move(*file) : std::string(), number,
+                            plain ? e.links : 0});
         }
-        bool regular = file.has_value();
-        seen.push_back({std::move(name), e.kind == memory_files::Kind::folder, regular,
-                        regular ? std::move(*file) : std::string()});
+    };
+    add(".");
+    for (const auto& f : FIXTURES) {
+        if (f.kind == Kind::folder) add(f.name);
     }
     return seen;
 }
@@ -328,23 +411,45 @@ Phase phase_of(const Rows& rows) {
     return Phase::other;
 }
 
-// The account file holds the state from the start of the last hand begun;
-// every other file is as it was laid out; nothing else is there.
+// The account file holds the state from the start of the last hand begun, and
+// so does every other name of the file it leads to; every entry is as it was
+// laid out (a link with the same target, a file with the same names, one file
+// under them all), but for those bytes; nothing else is there.
 void check_files() {
     const std::vector<Seen> listed = folder_entries();
+    const int saved = watch.hand_begun ? fixture_index(watch.saved_name) : -1;
     for (const auto& entry : listed) {
-        if (watch.hand_begun && entry.name == watch.saved_name) {
+        const int i = fixture_index(entry.name);
+        const bool holds_save =
+            watch.hand_begun && (i >= 0 ? saved >= 0 && file_of[i] == file_of[saved]
+                                        : saved < 0 && entry.name == watch.saved_name);
+        CHECK(i >= 0 || holds_save, "a file appeared that the game should not have left");
+        if (holds_save) {
             CHECK(entry.regular, "account file not a file");
             CHECK(entry.bytes.size() == 8, "account file not exactly 8 bytes");
             CHECK(entry.bytes == watch.saved, "account file does not hold the last hand's start");
-            continue;
         }
-        const Fixture* fixture = fixture_named(entry.name);
-        CHECK(fixture != nullptr, "a file appeared that the game should not have left");
-        CHECK(entry.directory == fixture->directory, "fixture changed its type");
-        if (!fixture->directory) CHECK(entry.bytes == fixture->bytes, "fixture changed");
+        if (i < 0) continue;
+        const Fixture& fixture = FIXTURES[i];
+        CHECK(entry.directory == (fixture.kind == Kind::folder) &&
+                  entry.symlink == (fixture.kind == Kind::link),
+              "fixture changed its type");
+        if (fixture.kind == Kind::link) {
+            CHECK(entry.target == fixture.bytes, "a link's target changed");
+        } else if (fixture.kind == Kind::file) {
+            CHECK(entry.links == names_of[i], "a file lost or gained a name");
+            if (!holds_save) CHECK(entry.bytes == fixture.bytes, "fixture changed");
+            if (fixture.same_as != nullptr) {
+                bool one_file = false;
+                for (const auto& other : listed) {
+                    one_file =
+                        one_file || (other.name == fixture.same_as && other.file == entry.file);
+                }
+                CHECK(one_file, "the names of a file are no longer one file");
+            }
+        }
     }
-    bool saved_is_new = watch.hand_begun && fixture_named(watch.saved_name) == nullptr;
+    bool saved_is_new = watch.hand_begun && saved < 0;
     CHECK(listed.size() == FIXTURES.size() + (saved_is_new ? 1 : 0), "a file is missing");
     watch.checked_calls = file_calls;
 }
@@ -575,6 +680,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         std::perror("report");
         std::abort();
     }
+    relate_fixtures();
     set_up_folder();
 
     // Each run works in its own folder, so a crash inside one would leave its
