@@ -9,6 +9,7 @@
 // save's file-call seam, torvane_fuzz_disk (TORVANE_FUZZ_DISK) runs every
 // input in a real folder, so that the save's real system calls are fuzzed too.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -655,6 +656,28 @@ void before_key() {
 extern "C" void WRAP_PRINT_CARDS(Text player, Text computer) {
     ++settlements;
     REAL_PRINT_CARDS(std::move(player), std::move(computer));
+}
+
+// The run-time stop's report names its frames with dladdr, which walks the
+// program's whole symbol table (the sanitizers' names among it) at every
+// call. The frames of a stop are the same few call sites run after run, so
+// the fuzz build links the game with --wrap on dladdr, and what an address
+// gave once is given again: the report is the same, found far sooner.
+extern "C" int __real_dladdr(const void* address, Dl_info* info);
+extern "C" int __wrap_dladdr(const void* address, Dl_info* info) {
+    struct Found {
+        const void* address;
+        Dl_info info;
+        int result;
+    };
+    static Found found[256];
+    Found& slot = found[(reinterpret_cast<uintptr_t>(address) >> 1) % 256];
+    if (slot.address != address || address == nullptr) {
+        slot.result = __real_dladdr(address, &slot.info);
+        slot.address = address;
+    }
+    *info = slot.info;
+    return slot.result;
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
