@@ -72,6 +72,13 @@ def game_env():
     return env
 
 
+def verdict(failures):
+    """Prints the first 20 failures; the command's exit status."""
+    for f in failures[:20]:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
 def open_terminal():
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
@@ -339,9 +346,7 @@ def together(args):
         failures.append(f"files left beside the account file: {left}")
     if len(seen) < args.games * args.rounds:
         failures.append("too few saves were seen: the games did not play")
-    for f in failures[:20]:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 def play_one_hand(binary, work):
@@ -488,9 +493,7 @@ def close_input(args):
             failures.append("the game used the processor while it waited")
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 def hang_up(args):
@@ -515,9 +518,7 @@ def hang_up(args):
                 failures.append(f"hang-up in {where}: a report of the stop: {report!r}")
         finally:
             shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 def refused(args):
@@ -557,9 +558,7 @@ def refused(args):
             failures.append(f"standard error: {error!r}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 def main():

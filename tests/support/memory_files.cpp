@@ -325,15 +325,13 @@ int m_fsync(int fd) {
     return 0;
 }
 
-int set_attrs(int fd, mode_t mode, uid_t owner, gid_t group) {
-    OpenFile* f = open_file(fd);
-    if (f == nullptr) return fail(EBADF);
-    const Node& n = cache[f->node];
+int set_attrs(int node, mode_t mode, uid_t owner, gid_t group) {
+    const Node& n = cache[node];
     if (process_uid != 0 && n.owner != process_uid) return fail(EPERM);
     if (process_uid != 0 && (owner != n.owner || (group != n.group && group != process_gid))) {
         return fail(EPERM);
     }
-    change({.what = Change::attrs, .node = f->node, .mode = mode, .owner = owner, .group = group});
+    change({.what = Change::attrs, .node = node, .mode = mode, .owner = owner, .group = group});
     return 0;
 }
 
@@ -341,7 +339,7 @@ int m_fchmod(int fd, mode_t mode) {
     called("fchmod");
     OpenFile* f = open_file(fd);
     if (f == nullptr) return fail(EBADF);
-    return set_attrs(fd, mode & 07777, cache[f->node].owner, cache[f->node].group);
+    return set_attrs(f->node, mode & 07777, cache[f->node].owner, cache[f->node].group);
 }
 
 int m_fchown(int fd, uid_t owner, gid_t group) {
@@ -353,7 +351,7 @@ int m_fchown(int fd, uid_t owner, gid_t group) {
     gid_t new_group = group == static_cast<gid_t>(-1) ? n.group : group;
     // A new owner or group takes away the set-user and set-group bits of a file.
     mode_t mode = n.kind == Kind::file ? n.mode & ~mode_t{06000} : n.mode;
-    return set_attrs(fd, mode, new_owner, new_group);
+    return set_attrs(f->node, mode, new_owner, new_group);
 }
 
 int m_close(int fd) {
