@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "screen/terminal.h"
+#include "screen/unix/pipe_terminal.h"
 #include "screens.h"
 
 namespace {

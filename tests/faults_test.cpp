@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "accounts/account.h"
+#include "accounts/unix/file_calls.h"
 #include "screen/console.h"
 #include "shell/menu.h"
 #include "shell/state.h"

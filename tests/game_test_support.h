@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "accounts/account.h"
+#include "accounts/unix/file_calls.h"
 #include "screen/console.h"
 #include "screen/runtime.h"
 #include "shell/state.h"

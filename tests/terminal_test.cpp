@@ -1,8 +1,6 @@
 // The terminal backend over pipes in place of a terminal: a render whose
 // write fails is the terminal going away, as a failed read is. The backend
 // is one per process, so each case runs in a child of its own.
-#include "screen/terminal.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "screen/console.h"
+#include "screen/unix/pipe_terminal.h"
 
 namespace {
 

@@ -2,46 +2,13 @@
 // to codes, and formatting the report that goes to standard output.
 #include "screen/runtime.h"
 
-#include <cxxabi.h>
-#include <dlfcn.h>
-#include <execinfo.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
+#include "screen/stack.h"
+
 namespace {
-
-// Raises the stop located at `where`, the return address into the routine
-// that failed; the report's caller lines start there, leaving out the
-// stop's own machinery.
-[[noreturn]] __attribute__((noinline)) void raise_stop(int code, bool unknown, void* where) {
-    RunTimeStop stop{code, unknown, {}};
-    void* frames[64];
-    int n = backtrace(frames, 64);
-    int first = 0;
-    while (first < n && frames[first] != where) ++first;
-    if (first == n) {
-        stop.frames.push_back(where);
-        first = 0;
-    }
-    stop.frames.insert(stop.frames.end(), frames + first, frames + n);
-    throw stop;
-}
-
-// Offset of a return address within the file it was loaded from, and the
-// name of the routine that holds the call (looked up one byte back, since a
-// call to a routine that does not return can be a routine's last instruction).
-uintptr_t offset_of(void* address, const char** name) {
-    Dl_info info{};
-    *name = nullptr;
-    if (dladdr(static_cast<char*>(address) - 1, &info) == 0 || info.dli_fbase == nullptr) {
-        return reinterpret_cast<uintptr_t>(address);
-    }
-    *name = info.dli_sname;
-    return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_fbase);
-}
 
 std::string hex8(uintptr_t value) {
     char buffer[32];
@@ -49,18 +16,14 @@ std::string hex8(uintptr_t value) {
     return buffer;
 }
 
-std::string demangled(const char* name) {
-    int status = 0;
-    char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    std::string result = (status == 0 && plain != nullptr) ? plain : name;
-    std::free(plain);
-    return result;
-}
-
 }  // namespace
 
+void raise_stop_at(int code, bool unknown, void* where) {
+    throw RunTimeStop{code, unknown, capture_frames(where)};
+}
+
 void run_error(int code) {
-    raise_stop(code, false, __builtin_return_address(0));
+    raise_stop_at(code, false, __builtin_return_address(0));
 }
 
 void io_error(int err) {
@@ -91,9 +54,9 @@ void io_error(int err) {
             code = ERR_DISK_FULL;
             break;
         default:
-            raise_stop(err, true, where);
+            raise_stop_at(err, true, where);
     }
-    raise_stop(code, false, where);
+    raise_stop_at(code, false, where);
 }
 
 std::string stop_message(const RunTimeStop& stop) {
@@ -136,15 +99,15 @@ std::string stop_message(const RunTimeStop& stop) {
 
 std::string stop_report(const RunTimeStop& stop) {
     std::string report = "An unhandled exception occurred at 0x";
-    const char* name = nullptr;
-    report += hex8(stop.frames.empty() ? 0 : offset_of(stop.frames.front(), &name));
+    std::string name;
+    report += hex8(stop.frames.empty() ? 0 : frame_offset(stop.frames.front(), name));
     report += " :\n";
     report += stop_message(stop);
     report += "\n";
     for (void* frame : stop.frames) {
-        uintptr_t offset = offset_of(frame, &name);
+        uintptr_t offset = frame_offset(frame, name);
         report += "  $" + hex8(offset);
-        if (name != nullptr) report += "  " + demangled(name);
+        if (!name.empty()) report += "  " + name;
         report += "\n";
     }
     report += "\n";

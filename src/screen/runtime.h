@@ -2,6 +2,7 @@
 // card-table index and the 255-character text join that every part relies on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ struct RunTimeStop {
 struct ProgramEnd {
     int status;
 };
+
+// Raises the run-time stop located at `where`, the return address into the
+// routine that failed: platform code that maps its own errors uses it.
+[[noreturn]] void raise_stop_at(int code, bool unknown, void* where);
 
 // Raises the run-time stop with one of the codes above.
 [[noreturn]] void run_error(int code);

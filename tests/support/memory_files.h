@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "accounts/account.h"
+#include "accounts/unix/file_calls.h"
 
 namespace memory_files {
 

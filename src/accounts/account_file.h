@@ -1,0 +1,26 @@
+// The account file on this platform's file system: the name rule, the save
+// and the load. The game's routines hold the file's name and bytes; one
+// implementation for each platform does the file calls.
+#pragma once
+
+#include <cstddef>
+
+#include "screen/runtime.h"
+
+// The account file's size: four little-endian 16-bit values.
+inline constexpr std::size_t ACCOUNT_FILE_BYTES = 8;
+using AccountBytes = unsigned char[ACCOUNT_FILE_BYTES];
+
+// Whether a typed account name may name a file in the working folder: false
+// for a name that would reach outside it, or name something that is no file.
+bool account_name_allowed(const Text& name);
+
+// Replaces the account file `file_name` in the working folder with `bytes`,
+// whole or not at all. A failure is the run-time stop.
+void write_account_file(const Text& file_name, const AccountBytes& bytes);
+
+// Reads the account file `file_name` in the working folder: false when there
+// is no account file of that name, true once up to 8 bytes have been read
+// into `bytes` (their count in `got`) and the file closed. Any other failure
+// is the run-time stop.
+bool read_account_file(const Text& file_name, AccountBytes& bytes, std::size_t& got);
