@@ -117,6 +117,7 @@ def main():
                           (info.st_uid, info.st_mode & 0o7777) == (0, 0o600))
                 check(f"{label}, {how}: nothing else in the working folder", os.listdir(work) == [pty_driver.FILE])
                 check(f"{label}, {how}: the private folder as it was", snapshot(private) == before)
+                check(f"{label}, {how}: nothing made beside them", sorted(os.listdir(base)) == ["private", "report", "tmp"])
 
         # The player's own link in the shared folder is followed: its target holds the save.
         own = os.path.join(private, "own.dat")
