@@ -234,6 +234,7 @@ void save(const Folder& folder, const std::string& name, const unsigned char* by
     const int dir = folder.fd.get();
     int fd = again(ACCOUNT_FILE_CALLS.openat, dir, name.c_str(), O_WRONLY | O_NOFOLLOW | OPEN_FLAGS,
                    mode_t{0});
+    // ELOOP from an open that follows no link: the name is a symbolic link.
     const bool linked = fd < 0 && errno == ELOOP;
     if (linked) fd = open_through_link(folder, name.c_str(), O_WRONLY);
     if (fd < 0) {
@@ -264,7 +265,8 @@ void save(const Folder& folder, const std::string& name, const unsigned char* by
         // Anyone there may have given the file its other name, to a file of
         // theirs they could not write themselves: it is never written in
         // place there. The rename gives this name a file of its own and
-        // leaves the other names as they were.
+        // leaves the other names as they were; where the new file cannot
+        // have the old one's owner and group, "Access denied".
         if (hard_linked) {
             replace(folder, name, bytes, &info, false);
             file.close_checked();
