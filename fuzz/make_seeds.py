@@ -71,6 +71,11 @@ SEEDS = {
     "load-hard-link": seed(key("k2h\r", "84", "2", "k", "x"), [2, 5, 8, 1]),
     # The same file loaded by its second name.
     "load-hard-link-second-name": seed(key("k2h2\r", "84", "444", "k", "x"), [4, 3, 6, 2]),
+    # Another user's link o.dat: refused in the shared folder (files in
+    # memory), followed like k.dat in a folder of the game's own (on the disk).
+    "load-others-link": seed(key("k2o\r", "84", "2", "k", "x"), [0, 6, 9, 3, 1, 0]),
+    # A new account of that link's name: the first save is refused or followed.
+    "new-save-on-others-link": seed(key("k1o\r", "84", "2", "k", "x"), [2, 5, 8, 1]),
 }
 
 ESC, PAUSE = b"\x1b", b"\xff"

@@ -65,8 +65,13 @@ int16_t value_at(const std::string& bytes, int i) {
 // An entry the run's working folder holds before every run, so that loading
 // has something to find: account files ordinary, short, long, negative, broke
 // and at the top of the range, a folder under an account's name, an account
-// file that is a symbolic link into a folder of the run folder, and one with a
-// second hard link.
+// file that is a symbolic link into a folder of the run folder, one with a
+// second hard link, and a link of another user's.
+//
+// With the files in memory the run folder is also a sticky folder that
+// everyone may write, as /tmp, owned by root: another's link there is
+// refused ("Access denied") at the save and the load, and the save gives a
+// file of two names a file of its own under the name it was saved by.
 enum class Kind { file, folder, link };
 struct Fixture {
     const char* name;  // its path in the run folder
@@ -74,7 +79,13 @@ struct Fixture {
     std::string bytes;              // a file's: 16-bit values, little-endian, cut to the file's
                                     // length; a link's: its target
     const char* same_as = nullptr;  // a second hard link of this earlier file
+    bool others = false;            // another user's (uid 65534) where the files are in memory
 };
+#ifdef TORVANE_FUZZ_DISK
+constexpr bool SHARED_FOLDER = false;
+#else
+constexpr bool SHARED_FOLDER = true;
+#endif
 const std::vector<Fixture> FIXTURES = {
     {"a.dat", Kind::file, encode({500, 700, 20, 30}, 8)},
     {"s.dat", Kind::file, encode({990, 970, 10}, 5)},
@@ -88,6 +99,7 @@ const std::vector<Fixture> FIXTURES = {
     {"k.dat", Kind::link, "keep/k.dat"},
     {"h.dat", Kind::file, encode({600, 400, 0, 0}, 8)},
     {"h2.dat", Kind::file, encode({600, 400, 0, 0}, 8), "h.dat"},
+    {"o.dat", Kind::link, "keep/k.dat", nullptr, true},
 };
 
 // The fixture of that path, or -1.
@@ -196,17 +208,16 @@ struct Counted<Member> {
 
 // Every entry of the seam goes through a counting shim; a new entry breaks
 // the build here until it is counted too.
-static_assert(sizeof(AccountFileCalls) == 16 * sizeof(void*), "count every file call");
+static_assert(sizeof(AccountFileCalls) == 14 * sizeof(void*), "count every file call");
 void route_counted_calls(const AccountFileCalls& calls) {
     counted_calls = calls;
     using C = AccountFileCalls;
     ACCOUNT_FILE_CALLS = {
-        Counted<&C::open>::call,    Counted<&C::read>::call,      Counted<&C::write>::call,
-        Counted<&C::pwrite>::call,  Counted<&C::ftruncate>::call, Counted<&C::fsync>::call,
-        Counted<&C::fchmod>::call,  Counted<&C::fchown>::call,    Counted<&C::close>::call,
-        Counted<&C::rename>::call,  Counted<&C::unlink>::call,    Counted<&C::stat>::call,
-        Counted<&C::lstat>::call,   Counted<&C::readlink>::call,  Counted<&C::access>::call,
-        Counted<&C::geteuid>::call,
+        Counted<&C::openat>::call,   Counted<&C::read>::call,      Counted<&C::write>::call,
+        Counted<&C::pwrite>::call,   Counted<&C::ftruncate>::call, Counted<&C::fsync>::call,
+        Counted<&C::fchmod>::call,   Counted<&C::fchown>::call,    Counted<&C::close>::call,
+        Counted<&C::fstat>::call,    Counted<&C::fstatat>::call,   Counted<&C::renameat>::call,
+        Counted<&C::unlinkat>::call, Counted<&C::geteuid>::call,
     };
 }
 
@@ -300,10 +311,13 @@ void check_outside() {
 // the disk stays empty.
 
 std::vector<memory_files::Entry> memory_layout;
+constexpr uid_t OTHER_USER = 65534;
 
 void set_up_folder() {
+    memory_layout.push_back({".", memory_files::Kind::folder, "", 01777, 0, 0});
     for (const auto& f : FIXTURES) {
         memory_files::Entry e{f.name};
+        if (f.others) e.owner = e.group = OTHER_USER;
         e.kind = f.kind == Kind::folder ? memory_files::Kind::folder
                  : f.kind == Kind::link ? memory_files::Kind::link
                                         : memory_files::Kind::file;
@@ -336,7 +350,8 @@ std::vector<Seen> folder_entries() {
                 // Which file it is, asked only where two names may share one.
                 if (e.links > 1) {
                     struct stat own {};
-                    CHECK(memory_files::CALLS.lstat(name.c_str(), &own) == 0,
+                    CHECK(memory_files::CALLS.fstatat(AT_FDCWD, name.c_str(), &own,
+                                                      AT_SYMLINK_NOFOLLOW) == 0,
                           "an entry vanished while it was listed");
                     number = own.st_ino;
                 }
@@ -389,8 +404,21 @@ struct Watch {
     long draws_since_key = 0;
     int hands = 0;
     long checked_calls = -1;  // file_calls when the folder was last checked; -1: check
+    int split = -1;           // a file of two names that a save in the shared folder split
 };
 Watch watch;
+
+// Whether fixture `i` is a name of the file that a save split: each of its
+// names is a file of its own since.
+bool split_off(int i) {
+    return watch.split >= 0 && FIXTURES[i].kind == Kind::file && file_of[i] == watch.split;
+}
+int file_now(int i) {
+    return split_off(i) ? i : file_of[i];
+}
+nlink_t names_now(int i) {
+    return split_off(i) ? 1 : names_of[i];
+}
 
 // The screen model's rows, read in place.
 using Rows = std::string_view[SCREEN_ROWS];
@@ -423,7 +451,7 @@ void check_files() {
     for (const auto& entry : listed) {
         const int i = fixture_index(entry.name);
         const bool holds_save =
-            watch.hand_begun && (i >= 0 ? saved >= 0 && file_of[i] == file_of[saved]
+            watch.hand_begun && (i >= 0 ? saved >= 0 && file_now(i) == file_now(saved)
                                         : saved < 0 && entry.name == watch.saved_name);
         CHECK(i >= 0 || holds_save, "a file appeared that the game should not have left");
         if (holds_save) {
@@ -439,9 +467,9 @@ void check_files() {
         if (fixture.kind == Kind::link) {
             CHECK(entry.target == fixture.bytes, "a link's target changed");
         } else if (fixture.kind == Kind::file) {
-            CHECK(entry.links == names_of[i], "a file lost or gained a name");
+            CHECK(entry.links == names_now(i), "a file lost or gained a name");
             if (!holds_save) CHECK(entry.bytes == fixture.bytes, "fixture changed");
-            if (fixture.same_as != nullptr) {
+            if (fixture.same_as != nullptr && !split_off(i)) {
                 bool one_file = false;
                 for (const auto& other : listed) {
                     one_file =
@@ -609,6 +637,10 @@ void begin_hand() {
     watch.saved = encode({now[0], now[1], now[2], now[3]}, 8);
     watch.saved_name = SAVE_NAME;
     watch.hand_begun = true;
+    // In the shared folder a save never writes a file of two names in
+    // place: the name saved gets a file of its own by the rename.
+    const int saved = fixture_index(SAVE_NAME);
+    if (SHARED_FOLDER && saved >= 0 && names_now(saved) > 1) watch.split = file_of[saved];
     ++watch.hands;
     watch.start_player = TOTAL_PLAYER;
     watch.start_computer = TOTAL_COMPUTER;
@@ -793,7 +825,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             CHECK(TOTAL_PLAYER > 32767 - 100 || TOTAL_COMPUTER > 32767 - 100,
                   "a range error far from the range's end");
         } else if (message == "Access denied") {
-            CHECK(SAVE_NAME == "d.dat", "access denied in a working directory of our own");
+            // Another's link in the shared folder is refused at the save and the load.
+            const bool others_link =
+                SHARED_FOLDER && (SAVE_NAME == "o.dat" || join(ACCOUNT, ".dat") == "o.dat");
+            CHECK(SAVE_NAME == "d.dat" || others_link,
+                  "access denied in a working directory of our own");
         } else {
             std::fprintf(stderr, "stop message: %s\n", message.c_str());
             CHECK(false, "an unexpected run-time stop");

@@ -240,12 +240,12 @@ TEST_F(AccountsTest, ANewAccountLeavesAnOldFileAloneUntilItsFirstHand) {
 // The temporary name a save tries first, and what a test puts there first.
 std::string first_try;
 std::function<void(const std::string&)> plant;
-int planting_open(const char* path, int flags, mode_t mode) {
+int planting_openat(int dir, const char* path, int flags, mode_t mode) {
     if ((flags & O_EXCL) && first_try.empty()) {
         first_try = path;
         plant(path);
     }
-    return SYSTEM_FILE_CALLS.open(path, flags, mode);
+    return SYSTEM_FILE_CALLS.openat(dir, path, flags, mode);
 }
 
 TEST_F(AccountsTest, AStaleTemporaryEntryOfAnyKindNeverStopsASave) {
@@ -275,7 +275,7 @@ TEST_F(AccountsTest, AStaleTemporaryEntryOfAnyKindNeverStopsASave) {
         ASSERT_EQ(chmod("acct.dat", 0600), 0);
         first_try.clear();
         plant = make;
-        ACCOUNT_FILE_CALLS.open = planting_open;
+        ACCOUNT_FILE_CALLS.openat = planting_openat;
         set_state("acct", 990, 970, 10, 30);
         start("");
 
@@ -346,7 +346,7 @@ TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
          "stopped: Unknown Run-Time error : 005"},
         {"the rename fails",
          [] {
-             ACCOUNT_FILE_CALLS.rename = [](const char*, const char*) {
+             ACCOUNT_FILE_CALLS.renameat = [](int, const char*, int, const char*) {
                  errno = EXDEV;
                  return -1;
              };

@@ -29,10 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class Call {
-    lstat,
-    readlink,
-    access,
-    open,
+    none,
+    openat,
+    fstat,
+    fstatat,
     write,
     pwrite,
     ftruncate,
@@ -40,15 +40,15 @@ enum class Call {
     fchmod,
     fsync,
     close,
-    rename,
-    stat,
+    renameat,
+    unlinkat,
     read
 };
 
 const char* call_name(Call c) {
-    static const char* const NAMES[] = {"lstat",  "readlink",  "access", "open",   "write",
-                                        "pwrite", "ftruncate", "fchown", "fchmod", "fsync",
-                                        "close",  "rename",    "stat",   "read"};
+    static const char* const NAMES[] = {"none",   "openat",    "fstat",    "fstatat", "write",
+                                        "pwrite", "ftruncate", "fchown",   "fchmod",  "fsync",
+                                        "close",  "renameat",  "unlinkat", "read"};
     return NAMES[static_cast<int>(c)];
 }
 
@@ -83,12 +83,15 @@ struct Case {
     // The stop's message, or "" when the run must go on past the fault.
     const char* message;
     After after;
+    // A call that fails first, once, with ENOSPC: the failure whose clean-up
+    // `call` is.
+    Call before = Call::none;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << (c.load ? "load " : "save ") << call_name(c.call) << " #" << c.nth << " kind "
         << static_cast<int>(c.kind) << " errno " << c.err << " fixture "
-        << static_cast<int>(c.fixture);
+        << static_cast<int>(c.fixture) << " after " << call_name(c.before) << " fails";
 }
 
 const char* const EIO_MESSAGE = "Unknown Run-Time error : 005";
@@ -98,50 +101,62 @@ constexpr auto OLD = After::old;
 constexpr auto SAVED = After::saved;
 
 const Case CASES[] = {
-    // The save: the lookup of the account file (through its link), the
-    // write-permission check, the folder's open, the temporary file's create,
-    // write, owner, mode, flush and close, the rename, the folder's flush and close.
-    {false, PLAIN, Call::lstat, 1, Kind::error, ENOENT, "", SAVED},
-    {false, PLAIN, Call::lstat, 1, Kind::error, EACCES, "Access denied", OLD},
-    {false, PLAIN, Call::lstat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, LINKED, Call::lstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, LINKED, Call::readlink, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, PLAIN, Call::access, 1, Kind::error, EACCES, "Access denied", OLD},
-    {false, PLAIN, Call::access, 1, Kind::error, EROFS, "Access denied", OLD},
+    // The save: the working folder's open (#1) and fstat, the account file's
+    // open (#2) and fstat, the temporary file's create (#3), write, owner,
+    // mode, flush and close, the rename, the folder's flush, then the closes
+    // of the account file and the folder.
     // A folder that may not be read cannot be flushed: the file is written in place.
-    {false, PLAIN, Call::open, 1, Kind::error, EACCES, "", SAVED},
-    {false, PLAIN, Call::open, 1, Kind::error, EMFILE, "Too many open files", OLD},
-    {false, PLAIN, Call::open, 2, Kind::error, EEXIST, "", SAVED},
-    {false, PLAIN, Call::open, 2, Kind::cut, EEXIST, "Unknown Run-Time error : 017", OLD},
-    {false, PLAIN, Call::open, 2, Kind::error, ENOENT, "File not found", OLD},
-    {false, PLAIN, Call::open, 2, Kind::error, EACCES, "Access denied", OLD},
-    {false, LINKED, Call::open, 2, Kind::error, EACCES, "", SAVED},
-    {false, PLAIN, Call::open, 2, Kind::error, ENOSPC, "Disk Full", OLD},
-    {false, PLAIN, Call::open, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::openat, 1, Kind::error, EACCES, "", SAVED},
+    {false, PLAIN, Call::openat, 1, Kind::error, EMFILE, "Too many open files", OLD},
+    {false, PLAIN, Call::fstat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    // Told there is no file: a new one takes the name by the rename.
+    {false, PLAIN, Call::openat, 2, Kind::error, ENOENT, "", SAVED},
+    // The kernel's answer to the open for writing is the permission check.
+    {false, PLAIN, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD},
+    {false, PLAIN, Call::openat, 2, Kind::error, EROFS, "Access denied", OLD},
+    // A pipe that nothing reads.
+    {false, PLAIN, Call::openat, 2, Kind::error, ENXIO, "Access denied", OLD},
+    // A link put there and gone again before it could be looked at.
+    {false, PLAIN, Call::openat, 2, Kind::error, ELOOP, "Access denied", OLD},
+    {false, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::openat, 3, Kind::error, EEXIST, "", SAVED},
+    {false, PLAIN, Call::openat, 3, Kind::cut, EEXIST, "Unknown Run-Time error : 017", OLD},
+    {false, PLAIN, Call::openat, 3, Kind::error, ENOENT, "File not found", OLD},
+    {false, PLAIN, Call::openat, 3, Kind::error, EACCES, "Access denied", OLD},
+    {false, PLAIN, Call::openat, 3, Kind::error, ENOSPC, "Disk Full", OLD},
+    {false, PLAIN, Call::openat, 3, Kind::error, EIO, EIO_MESSAGE, OLD},
     {false, PLAIN, Call::write, 1, Kind::error, ENOSPC, "Disk Full", OLD},
     {false, PLAIN, Call::write, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::write, 1, Kind::error, EINTR, "", SAVED},
     {false, PLAIN, Call::write, 1, Kind::cut, 0, "Disk Full", OLD},
     {false, PLAIN, Call::write, 1, Kind::partial, 0, "", SAVED},
+    // An owner that cannot be given: the file is written in place.
     {false, PLAIN, Call::fchown, 1, Kind::error, EPERM, "", SAVED},
     {false, PLAIN, Call::fchown, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
     {false, PLAIN, Call::fchmod, 1, Kind::error, EPERM, "Access denied", OLD},
     {false, PLAIN, Call::fchmod, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
     {false, PLAIN, Call::fsync, 1, Kind::error, ENOSPC, "Disk Full", OLD},
     {false, PLAIN, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::fsync, 1, Kind::error, EINTR, "", SAVED},
     {false, PLAIN, Call::close, 1, Kind::error, ENOSPC, "Disk Full", OLD},
     {false, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, PLAIN, Call::rename, 1, Kind::error, ENOENT, "File not found", OLD},
-    {false, PLAIN, Call::rename, 1, Kind::error, EACCES, "Access denied", OLD},
-    {false, PLAIN, Call::rename, 1, Kind::error, ENOSPC, "Disk Full", OLD},
-    {false, PLAIN, Call::rename, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, LINKED, Call::rename, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::renameat, 1, Kind::error, ENOENT, "File not found", OLD},
+    {false, PLAIN, Call::renameat, 1, Kind::error, EACCES, "Access denied", OLD},
+    {false, PLAIN, Call::renameat, 1, Kind::error, ENOSPC, "Disk Full", OLD},
+    {false, PLAIN, Call::renameat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    // The temporary file cannot be removed after a failure: the failure is
+    // what the stop names, and the old file is as it was.
+    {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Disk Full", OLD, Call::write},
+    {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Disk Full", OLD, Call::renameat},
     // A folder that cannot be flushed is no failure; any other error comes
     // after the rename, which has put the new file in place.
     {false, PLAIN, Call::fsync, 2, Kind::error, EINVAL, "", SAVED},
     {false, PLAIN, Call::fsync, 2, Kind::error, EIO, EIO_MESSAGE, SAVED},
     {false, PLAIN, Call::close, 2, Kind::error, EIO, EIO_MESSAGE, SAVED},
+    {false, PLAIN, Call::close, 3, Kind::error, EIO, EIO_MESSAGE, SAVED},
     // In place: the file's open, the one write at its start, the cut, the flush, the close.
-    {false, HARD, Call::open, 1, Kind::error, EACCES, "Access denied", OLD},
+    {false, HARD, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD},
+    {false, HARD, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
     {false, HARD, Call::pwrite, 1, Kind::error, ENOSPC, "Disk Full", OLD},
     {false, HARD, Call::pwrite, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
     {false, HARD, Call::pwrite, 1, Kind::error, EINTR, "", SAVED},
@@ -149,17 +164,30 @@ const Case CASES[] = {
     {false, HARD, Call::ftruncate, 1, Kind::error, EIO, EIO_MESSAGE, SAVED},
     {false, HARD, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, SAVED},
     {false, HARD, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, SAVED},
-    // The load: the existence test, then open, read and close.
-    {true, PLAIN, Call::stat, 1, Kind::error, ENOENT, "", OLD},
-    {true, PLAIN, Call::stat, 1, Kind::error, EACCES, "Access denied", OLD},
-    {true, PLAIN, Call::stat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {true, PLAIN, Call::open, 1, Kind::error, ENOENT, "File not found", OLD},
-    {true, PLAIN, Call::open, 1, Kind::error, EACCES, "Access denied", OLD},
-    {true, PLAIN, Call::open, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, HARD, Call::close, 1, Kind::error, EINTR, "", SAVED},
+    // Through a link: the look at the link, the open that follows it (#3).
+    {false, LINKED, Call::fstatat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, LINKED, Call::fstatat, 1, Kind::error, ENOENT, "File not found", OLD},
+    {false, LINKED, Call::openat, 3, Kind::error, ENOENT, "File not found", OLD},
+    {false, LINKED, Call::openat, 3, Kind::error, ENXIO, "Access denied", OLD},
+    {false, LINKED, Call::openat, 3, Kind::error, EINTR, "", SAVED},
+    {false, LINKED, Call::pwrite, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    // The load: the folder's open and fstat, the file's open and fstat, read, closes.
+    {true, PLAIN, Call::openat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::fstat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::openat, 2, Kind::error, ENOENT, "", OLD},
+    {true, PLAIN, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD},
+    {true, PLAIN, Call::openat, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::openat, 2, Kind::error, EINTR, "", OLD},
+    {true, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
     {true, PLAIN, Call::read, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::read, 1, Kind::error, EINTR, "", OLD},
     {true, PLAIN, Call::read, 1, Kind::cut, 0, "Read past end of file", OLD},
     {true, PLAIN, Call::read, 1, Kind::partial, 0, "", OLD},
     {true, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::close, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, LINKED, Call::fstatat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, LINKED, Call::openat, 3, Kind::error, ENOENT, "", OLD},
 };
 
 // The fault in force, how many calls of its kind were made, and whether it
@@ -170,12 +198,24 @@ bool struck = false;
 
 // True for the call that must misbehave: the nth of its kind, then (for
 // `cut`) every later one as well.
+bool before_struck = false;
+
 bool strikes(Call c) {
+    if (c == fault.before && !before_struck) {
+        before_struck = true;
+        errno = ENOSPC;
+        return true;
+    }
     if (c != fault.call) return false;
     ++made;
     if (made < fault.nth || (made > fault.nth && fault.kind != Kind::cut)) return false;
     struck = true;
     return true;
+}
+
+// The error the struck call gives: the fault's, or ENOSPC for the failure before it.
+int errno_of(Call c) {
+    return c == fault.call ? fault.err : ENOSPC;
 }
 
 int fail_with(int err) {
@@ -190,30 +230,32 @@ std::size_t part(std::size_t size) {
 }
 
 // The system's call, unless the fault strikes it.
-#define FAULTY(call, ...)                                                                    \
-    [](auto... args) {                                                                       \
-        return strikes(Call::call) ? fail_with(fault.err) : SYSTEM_FILE_CALLS.call(args...); \
+#define FAULTY(call, ...)                                             \
+    [](auto... args) {                                                \
+        return strikes(Call::call) ? fail_with(errno_of(Call::call))  \
+                                   : SYSTEM_FILE_CALLS.call(args...); \
     }
 
 void install_faults() {
-    ACCOUNT_FILE_CALLS.lstat = FAULTY(lstat);
-    ACCOUNT_FILE_CALLS.readlink = FAULTY(readlink);
-    ACCOUNT_FILE_CALLS.access = FAULTY(access);
-    ACCOUNT_FILE_CALLS.stat = FAULTY(stat);
-    ACCOUNT_FILE_CALLS.open = FAULTY(open);
+    ACCOUNT_FILE_CALLS.openat = FAULTY(openat);
+    ACCOUNT_FILE_CALLS.fstat = FAULTY(fstat);
+    ACCOUNT_FILE_CALLS.fstatat = FAULTY(fstatat);
     ACCOUNT_FILE_CALLS.ftruncate = FAULTY(ftruncate);
     ACCOUNT_FILE_CALLS.fchown = FAULTY(fchown);
     ACCOUNT_FILE_CALLS.fchmod = FAULTY(fchmod);
     ACCOUNT_FILE_CALLS.fsync = FAULTY(fsync);
-    ACCOUNT_FILE_CALLS.rename = FAULTY(rename);
+    ACCOUNT_FILE_CALLS.renameat = FAULTY(renameat);
+    ACCOUNT_FILE_CALLS.unlinkat = FAULTY(unlinkat);
     // A failed close has still let the descriptor go, as on Linux.
     ACCOUNT_FILE_CALLS.close = [](int fd) {
         int result = SYSTEM_FILE_CALLS.close(fd);
-        return strikes(Call::close) ? fail_with(fault.err) : result;
+        return strikes(Call::close) ? fail_with(errno_of(Call::close)) : result;
     };
     ACCOUNT_FILE_CALLS.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
         if (!strikes(Call::write)) return SYSTEM_FILE_CALLS.write(fd, data, size);
-        if (fault.kind == Kind::error) return fail_with(fault.err);
+        if (fault.call != Call::write || fault.kind == Kind::error) {
+            return fail_with(errno_of(Call::write));
+        }
         return SYSTEM_FILE_CALLS.write(fd, data, part(size));
     };
     ACCOUNT_FILE_CALLS.pwrite = [](int fd, const void* data, std::size_t size,
@@ -298,6 +340,7 @@ TEST_P(FileFaults, StopNamesTheFailureAndTheAccountFileSurvives) {
     fault = GetParam();
     made = 0;
     struck = false;
+    before_struck = false;
     install_faults();
     // A new account "acct" staking 10 (the computer's draw 0 stakes 10 too),
     // which saves over the old file; or the load of "acct".
@@ -311,7 +354,16 @@ TEST_P(FileFaults, StopNamesTheFailureAndTheAccountFileSurvives) {
     ASSERT_EQ(status, STOP_STATUS) << report;
     std::size_t line = report.find('\n') + 1;
     std::string message = report.substr(line, report.find('\n', line) - line);
-    EXPECT_EQ(names(), names_before_) << "a temporary file was left, or a link was lost";
+    if (fault.call == Call::unlinkat) {
+        // The one temporary file that could not be removed, and nothing else.
+        auto left = names();
+        ASSERT_EQ(left.size(), names_before_.size() + 1);
+        EXPECT_EQ(left.front().rfind(save_temp_prefix("acct.dat"), 0), 0u) << left.front();
+        left.erase(left.begin());
+        EXPECT_EQ(left, names_before_);
+    } else {
+        EXPECT_EQ(names(), names_before_) << "a temporary file was left, or a link was lost";
+    }
     const std::string expected = fault.after == After::old ? OLD_BYTES
                                  : fault.after == After::saved
                                      ? SAVED_BYTES
@@ -337,9 +389,9 @@ TEST_P(FileFaults, StopNamesTheFailureAndTheAccountFileSurvives) {
         umask(mask);
         auto mode =
             static_cast<mode_t>(fs::status(dir_ / "acct.dat").permissions() & fs::perms::all);
-        EXPECT_EQ(mode, fault.call == Call::lstat ? (0666 & ~mask) : OLD_MODE);
+        EXPECT_EQ(mode, fault.err == ENOENT ? (0666 & ~mask) : OLD_MODE);
         EXPECT_EQ(rows[6].substr(0, 2), " 1") << "the hand did not begin";
-    } else if (fault.call == Call::stat) {
+    } else if (fault.err == ENOENT) {
         // "Not found": the prompt again on a cleared screen.
         EXPECT_EQ(rows[0], std::string("Input account: ").append(65, ' '));
         EXPECT_EQ(rows[1].substr(0, 22), "IF account=x then EXIT");
@@ -353,9 +405,10 @@ TEST_P(FileFaults, StopNamesTheFailureAndTheAccountFileSurvives) {
 std::string case_name(const testing::TestParamInfo<Case>& info) {
     const Case& c = info.param;
     static const char* const FIXTURES[] = {"", "linked_", "in_place_"};
-    std::string name = std::string(c.load ? "load_" : "save_") +
-                       FIXTURES[static_cast<int>(c.fixture)] + call_name(c.call) +
-                       (c.nth > 1 ? std::to_string(c.nth) : "") + "_";
+    std::string name =
+        std::string(c.load ? "load_" : "save_") + FIXTURES[static_cast<int>(c.fixture)] +
+        (c.before != Call::none ? std::string(call_name(c.before)) + "_fails_" : "") +
+        call_name(c.call) + (c.nth > 1 ? std::to_string(c.nth) : "") + "_";
     const std::string err = c.err != 0 ? strerrorname_np(c.err) : "";
     switch (c.kind) {
         case Kind::cut:

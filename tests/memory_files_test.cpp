@@ -57,9 +57,17 @@ std::string result(long r) {
             return "EINVAL";
         case EXDEV:
             return "EXDEV";
+        case EBADF:
+            return "EBADF";
         default:
             return "errno " + std::to_string(errno);
     }
+}
+
+// Opens `path` in the working folder and closes it again: "ok" or the error.
+long opens(const char* path, int flags) {
+    int fd = mf::CALLS.openat(AT_FDCWD, path, flags, 0600);
+    return fd < 0 ? fd : mf::CALLS.close(fd);
 }
 
 TEST_F(MemoryFilesTest, CallsBehaveAsTheSystemsOnTheCasesOfASave) {
@@ -69,61 +77,74 @@ TEST_F(MemoryFilesTest, CallsBehaveAsTheSystemsOnTheCasesOfASave) {
         std::function<long()> call;
         std::string expected;
     };
+    // Calls on an open descriptor of `path`.
+    auto on = [&](const char* path, int flags, auto call) -> long {
+        int fd = c.openat(AT_FDCWD, path, flags, 0);
+        long r = call(fd);
+        c.close(fd);
+        return r;
+    };
     const std::vector<Case> cases = {
         {"an exclusive create of a name taken",
-         [&] { return c.open("a.dat", O_WRONLY | O_CREAT | O_EXCL, 0600); }, "EEXIST"},
+         [&] { return opens("a.dat", O_WRONLY | O_CREAT | O_EXCL); }, "EEXIST"},
         {"an exclusive create of a dangling link's name",
-         [&] { return c.open("dangling", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600); },
-         "EEXIST"},
-        {"no following the last link", [&] { return c.open("link", O_RDONLY | O_NOFOLLOW, 0); },
+         [&] { return opens("dangling", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW); }, "EEXIST"},
+        {"no following the last link", [&] { return opens("link", O_RDONLY | O_NOFOLLOW); },
          "ELOOP"},
+        {"a dangling link opened without a create", [&] { return opens("dangling", O_WRONLY); },
+         "ENOENT"},
         {"a read through a link",
          [&] {
-             char b[16];
-             int fd = c.open("link", O_RDONLY, 0);
-             long n = c.read(fd, b, sizeof b);
-             c.close(fd);
-             return n;
+             return on("link", O_RDONLY, [&](int fd) {
+                 char b[16];
+                 return c.read(fd, b, sizeof b);
+             });
          },
          "8"},
-        {"readlink of a link",
+        {"the link itself, not followed",
          [&] {
-             char b[32];
-             return c.readlink("link", b, sizeof b);
+             struct stat info {};
+             long r = c.fstatat(AT_FDCWD, "link", &info, AT_SYMLINK_NOFOLLOW);
+             return r != 0 ? r : S_ISLNK(info.st_mode) ? long{info.st_uid} : -2;
          },
-         "10"},
-        {"readlink of a file",
+         "1000"},
+        {"a name relative to a folder's descriptor",
          [&] {
-             char b[32];
-             return c.readlink("a.dat", b, sizeof b);
+             return on("keep", O_RDONLY | O_DIRECTORY, [&](int dir) {
+                 struct stat info {};
+                 long r = c.fstatat(dir, "a.dat", &info, 0);
+                 return r != 0 ? r : long{info.st_size};
+             });
          },
-         "EINVAL"},
+         "8"},
         {"a create in a folder that may not be written",
-         [&] { return c.open("shut/new", O_WRONLY | O_CREAT | O_EXCL, 0600); }, "EACCES"},
-        {"a write of a file in that folder", [&] { return c.access("shut/open.dat", W_OK); }, "ok"},
-        {"a write of a file that may not be written", [&] { return c.access("ro.dat", W_OK); },
+         [&] { return opens("shut/new", O_WRONLY | O_CREAT | O_EXCL); }, "EACCES"},
+        {"a write of a file in that folder", [&] { return opens("shut/open.dat", O_WRONLY); },
+         "ok"},
+        {"a write of a file that may not be written", [&] { return opens("ro.dat", O_WRONLY); },
          "EACCES"},
-        {"a folder opened to write", [&] { return c.open("keep", O_WRONLY, 0); }, "EISDIR"},
-        {"a file opened as a folder", [&] { return c.open("a.dat", O_RDONLY | O_DIRECTORY, 0); },
+        {"a folder opened to write", [&] { return opens("keep", O_WRONLY); }, "EISDIR"},
+        {"a file opened as a folder", [&] { return opens("a.dat", O_RDONLY | O_DIRECTORY); },
          "ENOTDIR"},
-        {"a rename over a folder", [&] { return c.rename("a.dat", "keep"); }, "EISDIR"},
-        {"a rename between folders", [&] { return c.rename("a.dat", "keep/a.dat"); }, "EXDEV"},
-        {"an unlink of a folder", [&] { return c.unlink("keep"); }, "EISDIR"},
+        {"a folder that may not be read", [&] { return opens("blind", O_RDONLY | O_DIRECTORY); },
+         "EACCES"},
+        {"the flush of a folder only named",
+         [&] { return on("blind", O_PATH | O_DIRECTORY, [&](int dir) { return c.fsync(dir); }); },
+         "EBADF"},
+        {"a rename over a folder", [&] { return c.renameat(AT_FDCWD, "a.dat", AT_FDCWD, "keep"); },
+         "EISDIR"},
+        {"a rename between folders",
+         [&] { return c.renameat(AT_FDCWD, "a.dat", AT_FDCWD, "keep/a.dat"); }, "EXDEV"},
+        {"an unlink of a folder", [&] { return c.unlinkat(AT_FDCWD, "keep", 0); }, "EISDIR"},
+        {"a rename over another's entry in a sticky folder",
+         [&] { return c.renameat(AT_FDCWD, "tmp/mine", AT_FDCWD, "tmp/theirs"); }, "EPERM"},
+        {"an unlink of another's entry in a sticky folder",
+         [&] { return c.unlinkat(AT_FDCWD, "tmp/theirs", 0); }, "EPERM"},
         {"giving a file away",
-         [&] {
-             int fd = c.open("a.dat", O_WRONLY, 0);
-             long r = c.fchown(fd, 0, 1000);
-             c.close(fd);
-             return r;
-         },
+         [&] { return on("a.dat", O_WRONLY, [&](int fd) { return c.fchown(fd, 0, 1000); }); },
          "EPERM"},
         {"a mode of another's file",
-         [&] {
-             int fd = c.open("theirs.dat", O_WRONLY, 0);
-             long r = c.fchmod(fd, 0600);
-             c.close(fd);
-             return r;
-         },
+         [&] { return on("theirs.dat", O_WRONLY, [&](int fd) { return c.fchmod(fd, 0600); }); },
          "EPERM"},
     };
     for (const auto& k : cases) {
@@ -135,8 +156,12 @@ TEST_F(MemoryFilesTest, CallsBehaveAsTheSystemsOnTheCasesOfASave) {
                    {"dangling", mf::Kind::link, "nowhere"},
                    {"shut", mf::Kind::folder, "", 0555},
                    {"shut/open.dat", mf::Kind::file, "", 0666},
+                   {"blind", mf::Kind::folder, "", 0333},
                    {"ro.dat", mf::Kind::file, "", 0444},
-                   {"theirs.dat", mf::Kind::file, "", 0666, 65534, 65534}});
+                   {"theirs.dat", mf::Kind::file, "", 0666, 65534, 65534},
+                   {"tmp", mf::Kind::folder, "", 01777, 0, 0},
+                   {"tmp/mine", mf::Kind::file},
+                   {"tmp/theirs", mf::Kind::file, "", 0666, 65534, 65534}});
         EXPECT_EQ(result(k.call()), k.expected);
         EXPECT_EQ(mf::open_files(), 0u);
     }
@@ -148,12 +173,12 @@ TEST_F(MemoryFilesTest, HardLinksAndLinksShareTheirFile) {
                {"keep", mf::Kind::folder},
                {"keep/c.dat", mf::Kind::file, "old"},
                {"up", mf::Kind::link, "../c.dat"}});
-    int fd = mf::CALLS.open("b.dat", O_WRONLY, 0);
+    int fd = mf::CALLS.openat(AT_FDCWD, "b.dat", O_WRONLY, 0);
     EXPECT_EQ(mf::CALLS.pwrite(fd, "AB", 2, 0), 2);
     EXPECT_EQ(mf::CALLS.close(fd), 0);
     EXPECT_EQ(mf::file_at("a.dat"), "AB345678");
     struct stat info {};
-    EXPECT_EQ(mf::CALLS.stat("a.dat", &info), 0);
+    EXPECT_EQ(mf::CALLS.fstatat(AT_FDCWD, "a.dat", &info, 0), 0);
     EXPECT_EQ(info.st_nlink, 2u);
     // A link's target counts from the link's folder, ".." of the root is the root.
     EXPECT_EQ(mf::file_at("keep/../up"), std::nullopt);
@@ -198,7 +223,7 @@ std::set<std::string> cuts() {
 TEST_F(MemoryFilesTest, APowerCutLosesWhatWasNotFlushed) {
     mf::reset({{"a.dat", mf::Kind::file, "old"}});
     const auto& c = mf::CALLS;
-    int fd = c.open("a.dat", O_WRONLY | O_TRUNC, 0);
+    int fd = c.openat(AT_FDCWD, "a.dat", O_WRONLY | O_TRUNC, 0);
     EXPECT_EQ(cuts(), (std::set<std::string>{"old", ""}));
     c.write(fd, "new", 3);
     // Kept or lost, the cut and the write: the old bytes, none, or the new ones.
@@ -209,13 +234,13 @@ TEST_F(MemoryFilesTest, APowerCutLosesWhatWasNotFlushed) {
     c.close(fd);
 
     // A new name stays only once its folder is flushed.
-    fd = c.open("b.tmp", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    fd = c.openat(AT_FDCWD, "b.tmp", O_WRONLY | O_CREAT | O_EXCL, 0600);
     c.write(fd, "b", 1);
     c.fsync(fd);
     c.close(fd);
-    c.rename("b.tmp", "a.dat");
+    c.renameat(AT_FDCWD, "b.tmp", AT_FDCWD, "a.dat");
     EXPECT_EQ(cuts(), (std::set<std::string>{"new", "b"}));
-    int folder = c.open(".", O_RDONLY | O_DIRECTORY, 0);
+    int folder = c.openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY, 0);
     c.fsync(folder);
     c.close(folder);
     EXPECT_EQ(cuts(), std::set<std::string>{"b"});

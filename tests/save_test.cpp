@@ -1,6 +1,7 @@
 // How a save replaces the account file, on files kept in memory: the way it
 // takes for each kind of file and owner, what it keeps (links, owner, group,
 // mode), and a power cut at every call of a save losing nothing saved.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/account_file.h"
 #include "game_test_support.h"
 #include "support/memory_files.h"
 
@@ -86,28 +88,16 @@ TEST_F(SaveTest, EachKindOfFileIsReplacedTheWayThatKeepsWhatARewriteKeeps) {
          0600,
          1000,
          1000},
-        {"a link stays a link; its target is replaced in its own folder",
+        {"a link stays a link; its target is written in place",
          1000,
          1000,
          {keep, {"keep/acct.dat", K::file, OLD, 0640}, {"acct.dat", K::link, "keep/acct.dat"}},
          "returned",
-         false,
+         true,
          "keep/acct.dat",
          NEW,
          "acct.dat keep | acct.dat ",
          0640,
-         1000,
-         1000},
-        {"a link to a missing file makes its target",
-         1000,
-         1000,
-         {keep, {"acct.dat", K::link, "keep/acct.dat"}},
-         "returned",
-         false,
-         "keep/acct.dat",
-         NEW,
-         "acct.dat keep | acct.dat ",
-         0644,
          1000,
          1000},
         {"a second hard link: written in place, cut to 8 bytes",
@@ -262,15 +252,137 @@ TEST_F(SaveTest, EachKindOfFileIsReplacedTheWayThatKeepsWhatARewriteKeeps) {
 
         mf::on_each_call(nullptr);
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "pwrite") == 1, w.in_place);
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "rename"),
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "renameat"),
                   w.outcome == "returned" && !w.in_place ? 1 : 0);
         EXPECT_EQ(mf::file_at(w.file), w.bytes);
         EXPECT_EQ(listing() + "| " + listing("keep"), w.folders) << "a temporary file was left";
         struct stat info {};
-        ASSERT_EQ(mf::CALLS.stat(w.file.c_str(), &info), 0);
+        ASSERT_EQ(mf::CALLS.fstatat(AT_FDCWD, w.file.c_str(), &info, 0), 0);
         EXPECT_EQ(info.st_mode & 07777, w.mode);
         EXPECT_EQ(info.st_uid, w.owner);
         EXPECT_EQ(info.st_gid, w.group);
+        EXPECT_EQ(mf::open_files(), 0u);
+    }
+}
+
+// --- Shared folders -----------------------------------------------------------
+
+// What a save does with the account file's entry.
+enum class Done {
+    followed,   // written in place through the link, where it leads
+    in_place,   // written where it stands
+    replaced,   // a new file under the name by the rename; other names as they were
+    made,       // a new file where there was none
+    denied,     // "Access denied", all as it was
+    not_found,  // "File not found", all as it was: a link that leads nowhere
+};
+
+struct Rule {
+    const char* label;
+    mode_t folder;     // the working folder's mode; its owner is root
+    uid_t euid;        // who plays
+    mf::Kind kind;     // acct.dat: a file (with `linked`, of two names) or a link
+    uid_t owner;       // of acct.dat
+    bool linked;       // a file with a second name in keep/, or a link to keep/acct.dat
+    Done save;         // what a save does
+    std::string load;  // what a load of it gives: "found", "not found" or the stop
+};
+
+TEST_F(SaveTest, InASharedFolderOnlyTheKernelsRulesFollowOrWrite) {
+    using K = mf::Kind;
+    constexpr uid_t ME = 1000, OTHER = 65534, ROOT = 0;
+    constexpr mode_t TMP = 01777, NOT_STICKY = 0777, GROUP_TMP = 01775, OWNERS = 01755;
+    const std::string DENIED = "stopped: Access denied";
+    const std::vector<Rule> rules = {
+        {"another's link in /tmp", TMP, ME, K::link, OTHER, true, Done::denied, DENIED},
+        {"another's link in /tmp, as root", TMP, ROOT, K::link, OTHER, true, Done::denied, DENIED},
+        {"another's link leading nowhere", TMP, ME, K::link, OTHER, false, Done::denied, DENIED},
+        {"my own link in /tmp", TMP, ME, K::link, ME, true, Done::followed, "found"},
+        {"the folder owner's link", TMP, ME, K::link, ROOT, true, Done::followed, "found"},
+        {"my own link leading nowhere", TMP, ME, K::link, ME, false, Done::not_found, "not found"},
+        {"another's link, folder not sticky", NOT_STICKY, ME, K::link, OTHER, true, Done::followed,
+         "found"},
+        {"another's link, sticky folder only its group writes", GROUP_TMP, ME, K::link, OTHER, true,
+         Done::followed, "found"},
+        {"another's file in /tmp", TMP, ME, K::file, OTHER, false, Done::denied, "found"},
+        {"another's file in /tmp, as root", TMP, ROOT, K::file, OTHER, false, Done::denied,
+         "found"},
+        {"another's file, sticky folder its group writes", GROUP_TMP, ME, K::file, OTHER, false,
+         Done::denied, "found"},
+        {"another's file, sticky folder only its owner writes", OWNERS, ME, K::file, OTHER, false,
+         Done::in_place, "found"},
+        {"another's file, folder not sticky", NOT_STICKY, ME, K::file, OTHER, false, Done::in_place,
+         "found"},
+        {"another's file, folder not sticky, as root", NOT_STICKY, ROOT, K::file, OTHER, false,
+         Done::replaced, "found"},
+        {"the folder owner's file in /tmp", TMP, ME, K::file, ROOT, false, Done::in_place, "found"},
+        {"my own file in /tmp", TMP, ME, K::file, ME, false, Done::replaced, "found"},
+        {"my own file of two names in /tmp", TMP, ME, K::file, ME, true, Done::replaced, "found"},
+        {"root's file of two names in /tmp, as root", TMP, ROOT, K::file, ROOT, true,
+         Done::replaced, "found"},
+        {"the folder owner's file of two names in /tmp: not mine to give", TMP, ME, K::file, ROOT,
+         true, Done::denied, "found"},
+        {"my own file of two names, folder not sticky", NOT_STICKY, ME, K::file, ME, true,
+         Done::in_place, "found"},
+        {"no file yet in /tmp", TMP, ME, K::file, ME, false, Done::made, "found"},
+    };
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.label);
+        const bool none = r.save == Done::made;
+        std::vector<mf::Entry> entries = {{".", K::folder, "", r.folder, ROOT, ROOT},
+                                          {"keep", K::folder, "", 0777}};
+        if (r.kind == K::link) {
+            if (r.linked) entries.push_back({"keep/acct.dat", K::file, OLD, 0666, OTHER, OTHER});
+            entries.push_back({"acct.dat", K::link, "keep/acct.dat", 0777, r.owner, r.owner});
+        } else if (!none) {
+            entries.push_back({"acct.dat", K::file, OLD, 0666, r.owner, r.owner});
+            if (r.linked) entries.push_back({"keep/other", K::file, "", 0, 0, 0, "acct.dat"});
+        }
+        mf::set_process(r.euid, r.euid, 022);
+        mf::reset(entries);
+        const std::string before = listing() + "| " + listing("keep");
+        std::vector<std::string> calls;
+        mf::on_each_call([&](const char* call) { calls.push_back(call); });
+
+        const std::string saved = save();
+
+        mf::on_each_call(nullptr);
+        const bool wrote = r.save != Done::denied && r.save != Done::not_found;
+        EXPECT_EQ(saved, r.save == Done::denied      ? DENIED
+                         : r.save == Done::not_found ? "stopped: File not found"
+                                                     : "returned");
+        const bool through = r.save == Done::followed || r.save == Done::in_place;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "pwrite"), through ? 1 : 0);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "renameat"), wrote && !through ? 1 : 0);
+        const bool dangling = r.kind == K::link && !r.linked;
+        EXPECT_EQ(mf::file_at("acct.dat"), wrote              ? std::optional(NEW)
+                                           : none || dangling ? std::nullopt
+                                                              : std::optional(OLD));
+        // The other name, or the link's target, holds the save only where it
+        // was written through.
+        const char* other = r.kind == K::link ? "keep/acct.dat" : "keep/other";
+        if (r.linked) {
+            EXPECT_EQ(mf::file_at(other), through ? NEW : OLD);
+        }
+        EXPECT_EQ(listing() + "| " + listing("keep"), none ? "acct.dat keep | " : before)
+            << "an entry was made, lost or left";
+        struct stat info {};
+        if (r.kind == K::link) {
+            ASSERT_EQ(mf::CALLS.fstatat(AT_FDCWD, "acct.dat", &info, AT_SYMLINK_NOFOLLOW), 0);
+            EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
+        } else if (!none) {
+            ASSERT_EQ(mf::CALLS.fstatat(AT_FDCWD, "acct.dat", &info, 0), 0);
+            EXPECT_EQ(info.st_uid, r.owner);
+            EXPECT_EQ(info.st_mode & 07777, 0666u);
+        }
+        EXPECT_EQ(mf::open_files(), 0u);
+
+        AccountBytes bytes{};
+        std::size_t got = 0;
+        bool found = false;
+        const std::string loaded =
+            outcome_of([&] { found = read_account_file("acct.dat", bytes, got); });
+        EXPECT_EQ(loaded == "returned" ? found ? "found" : "not found" : loaded, r.load);
         EXPECT_EQ(mf::open_files(), 0u);
     }
 }
@@ -304,6 +416,13 @@ TEST_F(SaveTest, APowerCutAtAnyCallLeavesTheOldOrTheNewBytesAndAfterTheSaveTheNe
           {"other.dat", mf::Kind::file, "", 0, mf::PROCESS_ID, mf::PROCESS_ID, "acct.dat"}},
          {"acct.dat", "other.dat"},
          OLD + "tail"},
+        {"a second hard link in a shared folder, replaced",
+         {{".", mf::Kind::folder, "", 01777, 0, 0},
+          {"keep", mf::Kind::folder},
+          {"acct.dat", mf::Kind::file, OLD + "tail"},
+          {"keep/other", mf::Kind::file, "", 0, mf::PROCESS_ID, mf::PROCESS_ID, "acct.dat"}},
+         {"acct.dat"},
+         OLD + "tail"},
         {"root saving another's file",
          {{"acct.dat", mf::Kind::file, OLD, 0640, 65534, 65534}},
          {"acct.dat"},
@@ -335,7 +454,7 @@ TEST_F(SaveTest, APowerCutAtAnyCallLeavesTheOldOrTheNewBytesAndAfterTheSaveTheNe
                         // The new bytes never come without the file's own
                         // mode, owner and group.
                         struct stat info {};
-                        if (mf::CALLS.stat(name.c_str(), &info) == 0 &&
+                        if (mf::CALLS.fstatat(AT_FDCWD, name.c_str(), &info, 0) == 0 &&
                             (info.st_mode & 07777) == c.mode && info.st_uid == c.owner &&
                             info.st_gid == c.group) {
                             continue;

@@ -47,7 +47,7 @@ struct Change {
 
 struct OpenFile {
     int node = -1;
-    int flags = 0;
+    int flags = 0;  // O_PATH: a folder's descriptor that only names it
     off_t offset = 0;
 };
 
@@ -169,10 +169,10 @@ struct Place {
     int node = -1;
 };
 
-bool locate(std::string_view path, bool follow, Place& place, int depth = 0) {
+bool locate(int start, std::string_view path, bool follow, Place& place, int depth = 0) {
     if (path.empty()) return lost(ENOENT);
     if (depth > LINK_LIMIT) return lost(ELOOP);
-    int folder = 0;
+    int folder = path.front() == '/' ? 0 : start;
     std::size_t at = path.front() == '/' ? 1 : 0;
     for (;;) {
         std::size_t end = path.find('/', at);
@@ -204,7 +204,7 @@ bool locate(std::string_view path, bool follow, Place& place, int depth = 0) {
                 target = from + target;
             }
             if (!last) target += "/" + std::string(path.substr(next));
-            return locate(target, follow, place, depth + 1);
+            return locate(0, target, follow, place, depth + 1);
         }
         if (last) {
             place = {folder, std::string(part), node};
@@ -217,10 +217,42 @@ bool locate(std::string_view path, bool follow, Place& place, int depth = 0) {
     }
 }
 
-OpenFile* open_file(int fd) {
+OpenFile* any_descriptor(int fd) {
     std::size_t i = static_cast<std::size_t>(fd - FIRST_FD);
     if (fd < FIRST_FD || i >= files.size() || files[i].node < 0) return nullptr;
     return &files[i];
+}
+
+// An open file or folder; a descriptor that only names a folder is none.
+OpenFile* open_file(int fd) {
+    OpenFile* f = any_descriptor(fd);
+    return f != nullptr && (f->flags & O_PATH) == 0 ? f : nullptr;
+}
+
+// The folder that names relative to `dir` start from: AT_FDCWD, the working
+// folder, or a descriptor of a folder. -1 with errno set for none.
+int folder_of(int dir) {
+    if (dir == AT_FDCWD) return 0;
+    const OpenFile* f = any_descriptor(dir);
+    if (f == nullptr) return fail(EBADF);
+    if (cache[f->node].kind != Kind::folder) return fail(ENOTDIR);
+    return f->node;
+}
+
+// Finds `path` relative to the folder of `dir`.
+bool locate_at(int dir, const char* path, bool follow, Place& place) {
+    const int start = folder_of(dir);
+    return start >= 0 && locate(start, path, follow, place);
+}
+
+// Whether the process may remove or rename the entry `node` of `folder`: it
+// may write the folder and, where the folder is sticky, owns the entry or
+// the folder (or is root).
+bool may_change_entry(int folder, int node) {
+    if (!may(folder, 2)) return lost(EACCES);
+    const Node& f = cache[folder];
+    if ((f.mode & S_ISVTX) == 0 || process_uid == 0 || f.owner == process_uid) return true;
+    return node < 0 || cache[node].owner == process_uid || lost(EPERM);
 }
 
 void fill(int node, struct stat* info) {
@@ -237,12 +269,18 @@ void fill(int node, struct stat* info) {
     info->st_size = static_cast<off_t>(n.kind == Kind::folder ? 0 : n.data.size());
 }
 
-int m_open(const char* path, int flags, mode_t mode) {
-    called("open");
+int m_openat(int dir, const char* path, int flags, mode_t mode) {
+    called("openat");
     Place p;
-    if (!locate(path, (flags & O_NOFOLLOW) == 0, p)) return -1;
+    if (!locate_at(dir, path, (flags & O_NOFOLLOW) == 0, p)) return -1;
     const int access_mode = flags & O_ACCMODE;
     int node = p.node;
+    if ((flags & O_PATH) != 0) {
+        // Only folders are named so here; no permission is asked.
+        if (node < 0) return fail(ENOENT);
+        if (cache[node].kind != Kind::folder) return fail(ENOTDIR);
+        flags &= O_PATH | O_DIRECTORY | O_CLOEXEC;
+    }
     if (node >= 0 && (flags & O_CREAT) && (flags & O_EXCL)) return fail(EEXIST);
     if (node >= 0 && cache[node].kind == Kind::link) return fail(ELOOP);
     if (node < 0) {
@@ -250,7 +288,7 @@ int m_open(const char* path, int flags, mode_t mode) {
         if (!may(p.folder, 2)) return fail(EACCES);
         node = new_node(Kind::file, mode & 07777 & ~process_umask, process_uid, process_gid, 0);
         change({.what = Change::add_entry, .node = p.folder, .name = p.name, .target = node});
-    } else {
+    } else if ((flags & O_PATH) == 0) {
         const Node& n = cache[node];
         if (n.kind == Kind::folder && access_mode != O_RDONLY) return fail(EISDIR);
         if (n.kind != Kind::folder && (flags & O_DIRECTORY)) return fail(ENOTDIR);
@@ -314,7 +352,7 @@ int m_ftruncate(int fd, off_t size) {
 
 int m_fsync(int fd) {
     called("fsync");
-    OpenFile* f = open_file(fd);
+    OpenFile* f = open_file(fd);  // a descriptor that only names a folder cannot flush it
     if (f == nullptr) return fail(EBADF);
     // The changes of this file, or of this folder's entries, reach the disk in order.
     std::erase_if(changes, [&](const Change& c) {
@@ -356,19 +394,19 @@ int m_fchown(int fd, uid_t owner, gid_t group) {
 
 int m_close(int fd) {
     called("close");
-    OpenFile* f = open_file(fd);
+    OpenFile* f = any_descriptor(fd);
     if (f == nullptr) return fail(EBADF);
     f->node = -1;
     return 0;
 }
 
-int m_rename(const char* from, const char* to) {
-    called("rename");
+int m_renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    called("renameat");
     Place a, b;
-    if (!locate(from, false, a) || !locate(to, false, b)) return -1;
+    if (!locate_at(from_dir, from, false, a) || !locate_at(to_dir, to, false, b)) return -1;
     if (a.node < 0) return fail(ENOENT);
     if (a.folder != b.folder) return fail(EXDEV);
-    if (!may(a.folder, 2)) return fail(EACCES);
+    if (!may_change_entry(a.folder, a.node) || !may_change_entry(b.folder, b.node)) return -1;
     if (b.node == a.node) return 0;
     if (b.node >= 0) {
         bool folder_from = cache[a.node].kind == Kind::folder;
@@ -382,56 +420,33 @@ int m_rename(const char* from, const char* to) {
     return 0;
 }
 
-int m_unlink(const char* path) {
-    called("unlink");
+int m_unlinkat(int dir, const char* path, int flags) {
+    called("unlinkat");
+    if (flags != 0) return fail(EINVAL);
     Place p;
-    if (!locate(path, false, p)) return -1;
+    if (!locate_at(dir, path, false, p)) return -1;
     if (p.node < 0) return fail(ENOENT);
     if (cache[p.node].kind == Kind::folder) return fail(EISDIR);
-    if (!may(p.folder, 2)) return fail(EACCES);
+    if (!may_change_entry(p.folder, p.node)) return -1;
     change({.what = Change::remove_entry, .node = p.folder, .name = p.name});
     return 0;
 }
 
-int stat_of(const char* path, struct stat* info, bool follow) {
-    Place p;
-    if (!locate(path, follow, p)) return -1;
-    if (p.node < 0) return fail(ENOENT);
-    fill(p.node, info);
+int m_fstat(int fd, struct stat* info) {
+    called("fstat");
+    const OpenFile* f = any_descriptor(fd);
+    if (f == nullptr) return fail(EBADF);
+    fill(f->node, info);
     return 0;
 }
 
-int m_stat(const char* path, struct stat* info) {
-    called("stat");
-    return stat_of(path, info, true);
-}
-
-int m_lstat(const char* path, struct stat* info) {
-    called("lstat");
-    return stat_of(path, info, false);
-}
-
-ssize_t m_readlink(const char* path, char* target, std::size_t size) {
-    called("readlink");
+int m_fstatat(int dir, const char* path, struct stat* info, int flags) {
+    called("fstatat");
+    if ((flags & ~AT_SYMLINK_NOFOLLOW) != 0) return fail(EINVAL);
     Place p;
-    if (!locate(path, false, p)) return -1;
+    if (!locate_at(dir, path, (flags & AT_SYMLINK_NOFOLLOW) == 0, p)) return -1;
     if (p.node < 0) return fail(ENOENT);
-    if (cache[p.node].kind != Kind::link) return fail(EINVAL);
-    const std::string& text = cache[p.node].data;
-    std::size_t n = std::min(size, text.size());
-    std::memcpy(target, text.data(), n);
-    return static_cast<ssize_t>(n);
-}
-
-int m_access(const char* path, int how) {
-    called("access");
-    Place p;
-    if (!locate(path, true, p)) return -1;
-    if (p.node < 0) return fail(ENOENT);
-    mode_t want = (how & R_OK ? 4 : 0) | (how & W_OK ? 2 : 0) | (how & X_OK ? 1 : 0);
-    for (mode_t bit : {4, 2, 1}) {
-        if ((want & bit) && !may(p.node, bit)) return fail(EACCES);
-    }
+    fill(p.node, info);
     return 0;
 }
 
@@ -452,9 +467,9 @@ void list_node(int folder, std::vector<Listed>& out) {
 
 }  // namespace
 
-const AccountFileCalls CALLS = {m_open,   m_read,     m_write,  m_pwrite, m_ftruncate, m_fsync,
-                                m_fchmod, m_fchown,   m_close,  m_rename, m_unlink,    m_stat,
-                                m_lstat,  m_readlink, m_access, m_geteuid};
+const AccountFileCalls CALLS = {m_openat,  m_read,     m_write,    m_pwrite, m_ftruncate,
+                                m_fsync,   m_fchmod,   m_fchown,   m_close,  m_fstat,
+                                m_fstatat, m_renameat, m_unlinkat, m_geteuid};
 
 void reset(const std::vector<Entry>& entries) {
     cache.clear();
@@ -465,14 +480,16 @@ void reset(const std::vector<Entry>& entries) {
     for (const auto& e : entries) {
         if (e.path == ".") {
             cache[0].mode = disk[0].mode = e.mode;
+            if (e.owner != PROCESS_ID) cache[0].owner = disk[0].owner = e.owner;
+            if (e.group != PROCESS_ID) cache[0].group = disk[0].group = e.group;
             continue;
         }
         Place p;
-        if (!locate(e.path, false, p) || p.node >= 0) continue;
+        if (!locate(0, e.path, false, p) || p.node >= 0) continue;
         int node;
         if (!e.same_as.empty()) {
             Place other;
-            if (!locate(e.same_as, false, other) || other.node < 0) continue;
+            if (!locate(0, e.same_as, false, other) || other.node < 0) continue;
             node = other.node;
         } else {
             mode_t mode = e.mode != 0              ? e.mode
@@ -498,7 +515,7 @@ void set_process(uid_t euid, gid_t egid, mode_t umask) {
 void list(std::vector<Listed>& out, std::string_view folder) {
     out.clear();
     Place p;
-    if (locate(folder, true, p) && p.node >= 0 && cache[p.node].kind == Kind::folder) {
+    if (locate(0, folder, true, p) && p.node >= 0 && cache[p.node].kind == Kind::folder) {
         list_node(p.node, out);
     }
 }
@@ -511,7 +528,7 @@ std::vector<Listed> list(std::string_view folder) {
 
 std::optional<std::string> file_at(std::string_view path) {
     Place p;
-    if (!locate(path, true, p) || p.node < 0 || cache[p.node].kind != Kind::file)
+    if (!locate(0, path, true, p) || p.node < 0 || cache[p.node].kind != Kind::file)
         return std::nullopt;
     return cache[p.node].data;
 }

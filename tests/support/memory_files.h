@@ -1,7 +1,12 @@
 // Files kept in memory behind the account file calls: a working folder with
-// its files, folders and symbolic links, what of each has reached the disk and
-// what is still only in the cache, and the states a power cut could leave.
-// No call of the layer reaches the system.
+// its files, folders and symbolic links, their owners, groups and modes (the
+// sticky bit among them), descriptors of folders, what of each has reached
+// the disk and what is still only in the cache, and the states a power cut
+// could leave. The layer keeps a sticky folder's rule on renames and
+// removals, but none of the kernel's protected_symlinks or protected_regular
+// rules: it stands for a system where those are off, so that what the game
+// refuses there it refuses by its own checks. No call of the layer reaches
+// the system.
 #pragma once
 
 #include <sys/stat.h>
@@ -27,7 +32,8 @@ inline constexpr uid_t PROCESS_ID = static_cast<uid_t>(-1);
 // One entry to lay out. The path lies below the working folder ("a.dat",
 // "keep/a.dat", whose folder comes earlier in the list). The working folder
 // is the layer's root: a path or a link's target that starts with '/'
-// starts there too. The entry "." sets the working folder's own mode.
+// starts there too. The entry "." sets the working folder's own mode and
+// owner.
 struct Entry {
     std::string path{};
     Kind kind = Kind::file;

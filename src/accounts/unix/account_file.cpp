@@ -1,5 +1,7 @@
 // The account file on Linux: the file calls of the save and the load, the
-// save's temporary file and rename, and its rewrite in place.
+// save's temporary file and rename, its rewrite in place, and the rules of
+// a shared folder such as /tmp, all relative to one descriptor of the
+// working folder.
 #include "accounts/account_file.h"
 
 #include <fcntl.h>
@@ -7,70 +9,127 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "accounts/unix/file_calls.h"
+#include "accounts/unix/file_name.h"
 
 namespace {
 
-int system_open(const char* path, int flags, mode_t mode) {
-    return ::open(path, flags, mode);
-}
-int system_stat(const char* path, struct stat* info) {
-    return ::stat(path, info);
-}
-int system_lstat(const char* path, struct stat* info) {
-    return ::lstat(path, info);
-}
-int system_access(const char* path, int how) {
-    return ::faccessat(AT_FDCWD, path, how, AT_EACCESS);
+int system_openat(int dir, const char* name, int flags, mode_t mode) {
+    return ::openat(dir, name, flags, mode);
 }
 
 constexpr std::size_t FILE_BYTES = ACCOUNT_FILE_BYTES;
-// Links followed from the account file to the file a save replaces, as the
-// system follows them.
-constexpr int LINK_LIMIT = 40;
 // Names tried for a save's temporary file before the save gives up.
 constexpr int TEMP_ATTEMPTS = 100;
+// Every open: a pipe or a device never holds the game up, a terminal never
+// becomes the game's own, and no program the game starts inherits the file.
+constexpr int OPEN_FLAGS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// The file a save replaces: the account file, or the file its symbolic links
-// lead to, as a plain rewrite would write through them.
-struct Target {
-    std::string path;
-    bool linked = false;  // reached through a link
-    bool exists = false;
-    struct stat info {};
-};
-
-// The part of a path up to its last '/', or nothing.
-std::string folder_part(const std::string& path) {
-    return path.substr(0, path.rfind('/') + 1);
+// The call, made again for as long as a signal interrupts it: Ctrl-C or a
+// hang-up during a file call then ends the game at its next wait, by the
+// signal, and never as the run-time stop.
+template <typename Call, typename... Args>
+auto again(Call call, Args... args) {
+    decltype(call(args...)) result;
+    do {
+        result = call(args...);
+    } while (result < 0 && errno == EINTR);
+    return result;
 }
 
-Target find_target(const Text& name) {
-    Target t{name};
-    for (int links = 0;; ++links) {
-        if (ACCOUNT_FILE_CALLS.lstat(t.path.c_str(), &t.info) != 0) {
-            if (errno != ENOENT) io_error(errno);
-            return t;
-        }
-        if (!S_ISLNK(t.info.st_mode)) {
-            t.exists = true;
-            return t;
-        }
-        if (links == LINK_LIMIT) io_error(ELOOP);
-        char to[PATH_MAX];
-        ssize_t n = ACCOUNT_FILE_CALLS.readlink(t.path.c_str(), to, sizeof to);
-        if (n < 0) io_error(errno);
-        if (n == 0) io_error(ENOENT);
-        if (static_cast<std::size_t>(n) == sizeof to) io_error(ENAMETOOLONG);
-        // A relative target counts from the link's own folder.
-        t.path = to[0] == '/' ? std::string(to, n) : folder_part(t.path).append(to, n);
-        t.linked = true;
+// A descriptor, closed on every way out of the save or the load; on the
+// planned way out its close is checked.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ACCOUNT_FILE_CALLS.close(fd_);
     }
+    void reset(int fd) { fd_ = fd; }
+    int get() const { return fd_; }
+    // Closes it now; a failure is the run-time stop. Linux lets the
+    // descriptor go even when a signal interrupts the close: no second try.
+    void close_checked() {
+        int fd = fd_;
+        fd_ = -1;
+        if (ACCOUNT_FILE_CALLS.close(fd) != 0 && errno != EINTR) io_error(errno);
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// The working folder, opened once for a whole save or load: every name is
+// looked up relative to it, so a link swapped into the path above it
+// changes nothing once the game runs, and it is the folder flushed.
+struct Folder {
+    Descriptor fd;
+    struct stat info {};
+    bool flushable = true;
+};
+
+void open_folder(Folder& folder) {
+    int fd = again(ACCOUNT_FILE_CALLS.openat, AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | OPEN_FLAGS,
+                   mode_t{0});
+    if (fd < 0 && errno == EACCES) {
+        // A folder that may be written but not read: a descriptor that only
+        // names it still serves the calls relative to it, but cannot be flushed.
+        fd = again(ACCOUNT_FILE_CALLS.openat, AT_FDCWD, ".", O_PATH | O_DIRECTORY | OPEN_FLAGS,
+                   mode_t{0});
+        folder.flushable = false;
+    }
+    if (fd < 0) io_error(errno);
+    folder.fd.reset(fd);
+    if (ACCOUNT_FILE_CALLS.fstat(fd, &folder.info) != 0) io_error(errno);
+}
+
+bool sticky(const Folder& folder) {
+    return (folder.info.st_mode & S_ISVTX) != 0;
+}
+
+// The kernel's protected_symlinks rule, kept whatever the system's setting:
+// in a sticky folder that others may write (such as /tmp), a symbolic link
+// is followed only when it is the user's own or the folder owner's. Anyone
+// may plant a link there; following theirs would let them choose the file
+// the game writes, creates or shows, with the game's rights.
+bool may_follow(const Folder& folder, const struct stat& link, uid_t me) {
+    const bool shared = sticky(folder) && (folder.info.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == me || link.st_uid == folder.info.st_uid;
+}
+
+// The kernel's protected_regular=2 rule: in a sticky folder that others or
+// the folder's group may write, an existing file is written only when it is
+// the user's own or the folder owner's. Anyone there may have put a file of
+// theirs under the account's name for the game to fill.
+bool guards_files(const Folder& folder) {
+    return sticky(folder) && (folder.info.st_mode & (S_IWOTH | S_IWGRP)) != 0;
+}
+
+// The account file is a symbolic link: the open that follows none gave
+// ELOOP. Opens it through the link, the kernel following it, where the rule
+// above allows; "Access denied" where it does not. -1 with errno set when
+// the open fails (ENOENT: the link leads nowhere, and nothing is created).
+int open_through_link(const Folder& folder, const char* name, int access) {
+    struct stat link {};
+    if (again(ACCOUNT_FILE_CALLS.fstatat, folder.fd.get(), name, &link, AT_SYMLINK_NOFOLLOW) != 0) {
+        return -1;
+    }
+    // Anything but a link here now was put in its place since the open:
+    // refused rather than looked at again.
+    if (!S_ISLNK(link.st_mode) || !may_follow(folder, link, ACCOUNT_FILE_CALLS.geteuid())) {
+        io_error(EACCES);
+    }
+    // Between that look and this open nobody else can put another link in
+    // its place: in a sticky folder only an entry's owner, the folder's owner
+    // and root may rename or remove it, and this link is the user's or the
+    // folder owner's. In any other folder every link may be followed.
+    return again(ACCOUNT_FILE_CALLS.openat, folder.fd.get(), name, access | OPEN_FLAGS, mode_t{0});
 }
 
 // The draws that make temporary names: a source of the save's own, so that
@@ -86,137 +145,150 @@ uint64_t next_name_draw() {
     return z ^ (z >> 31);
 }
 
-// Creates a temporary file of this save's own: the prefix and six letters or
-// digits, made only if no entry of any kind has that name, as mkstemp does.
-// -1 with errno set when it cannot be made; `name` holds what was tried.
-int create_temp(const std::string& prefix, mode_t mode, std::string& name) {
+// A temporary file of this save's own in the working folder, removed on
+// every way out unless it has become the account file.
+struct TempFile {
+    int dir = -1;
+    std::string name{};
+    ~TempFile() {
+        if (!name.empty()) ACCOUNT_FILE_CALLS.unlinkat(dir, name.c_str(), 0);
+    }
+};
+
+// Creates the temporary file: the prefix and six letters or digits, made
+// only if no entry of any kind has that name, as mkstemp does. -1 with errno
+// set when it cannot be made.
+int create_temp(const std::string& prefix, mode_t mode, TempFile& temp) {
     static const char SYMBOLS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
-        name = prefix;
+        std::string name = prefix;
         uint64_t draw = next_name_draw();
         for (int i = 0; i < 6; ++i, draw /= 62) name += SYMBOLS[draw % 62];
-        int fd = ACCOUNT_FILE_CALLS.open(
-            name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        int fd = again(ACCOUNT_FILE_CALLS.openat, temp.dir, name.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | OPEN_FLAGS, mode);
+        if (fd >= 0) temp.name = name;
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
 }
 
-// Writes the bytes to a temporary file beside the target, flushes it, gives
-// it the old file's owner, group and mode, renames it over the target and
+// Writes the bytes to a temporary file in the working folder, flushes it,
+// gives it the owner, group and mode of `old` (the account file as it
+// stands, or none for a new one), renames it over the account file and
 // flushes the folder. False, with nothing left behind, where the new file
-// cannot have what the old one has: the caller then rewrites in place.
-bool replace(const Target& t, const unsigned char* bytes) {
-    const bool keep = t.exists;
-    // The folder is opened before anything changes, so that failing to open
-    // it leaves all as it was; it is flushed once the rename is made. A
-    // folder that may be written but not read cannot be opened to be flushed.
-    const std::string folder = folder_part(t.path);
-    int dir = ACCOUNT_FILE_CALLS.open(folder.empty() ? "." : folder.c_str(),
-                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (dir < 0 && errno != EACCES) io_error(errno);
-    std::string temp;
-    int fd = create_temp(folder + save_temp_prefix(t.path.substr(folder.size())),
-                         keep ? 0600 : 0666, temp);
-    // Any failure: the temporary file goes, the target stays as it was.
-    auto give_up = [&] {
-        if (fd >= 0) ACCOUNT_FILE_CALLS.close(fd);
-        if (!temp.empty()) ACCOUNT_FILE_CALLS.unlink(temp.c_str());
-        if (dir >= 0) ACCOUNT_FILE_CALLS.close(dir);
-    };
-    auto fail = [&](int err) {
-        give_up();
-        io_error(err);
-    };
-    if (fd < 0) {
-        int err = errno;
-        temp.clear();  // nothing of ours was made
-        // A link's target in a folder the game may not write, the file itself
-        // writable: it is written where it is.
-        if (keep && t.linked && (err == EACCES || err == EPERM)) {
-            give_up();
-            return false;
-        }
-        fail(err);
-    }
-    // In a folder that cannot be flushed, a rename would not be sure to
-    // outlast a power cut: an existing file is written where it stands,
-    // which its own flush makes sure of. A new one is made by the rename.
-    if (dir < 0 && keep) {
-        give_up();
-        return false;
-    }
+// cannot have the old one's owner and `may_fall_back`: the caller then
+// rewrites the old file in place.
+bool replace(const Folder& folder, const std::string& name, const unsigned char* bytes,
+             const struct stat* old, bool may_fall_back) {
+    TempFile temp{folder.fd.get()};
+    Descriptor fd(create_temp(save_temp_prefix(name), old != nullptr ? 0600 : 0666, temp));
+    if (fd.get() < 0) io_error(errno);
     std::size_t written = 0;
     while (written < FILE_BYTES) {
-        ssize_t n = ACCOUNT_FILE_CALLS.write(fd, bytes + written, FILE_BYTES - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(errno);
+        ssize_t n =
+            again(ACCOUNT_FILE_CALLS.write, fd.get(), bytes + written, FILE_BYTES - written);
+        if (n < 0) io_error(errno);
         // A write that takes nothing means the disk is full.
-        if (n == 0) fail(ENOSPC);
+        if (n == 0) io_error(ENOSPC);
         written += static_cast<std::size_t>(n);
     }
-    if (keep) {
+    if (old != nullptr) {
         // The owner first: a change of owner takes away the set-id bits of the mode.
-        if (ACCOUNT_FILE_CALLS.fchown(fd, t.info.st_uid, t.info.st_gid) != 0) {
-            if (errno != EPERM) fail(errno);
-            give_up();
+        if (ACCOUNT_FILE_CALLS.fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
+            if (errno != EPERM || !may_fall_back) io_error(errno);
             return false;
         }
-        if (ACCOUNT_FILE_CALLS.fchmod(fd, t.info.st_mode & 07777) != 0) fail(errno);
+        if (ACCOUNT_FILE_CALLS.fchmod(fd.get(), old->st_mode & 07777) != 0) io_error(errno);
     }
-    if (ACCOUNT_FILE_CALLS.fsync(fd) != 0) fail(errno);
-    int closing = fd;
-    fd = -1;
-    if (ACCOUNT_FILE_CALLS.close(closing) != 0) fail(errno);
-    if (ACCOUNT_FILE_CALLS.rename(temp.c_str(), t.path.c_str()) != 0) fail(errno);
-    temp.clear();  // it is the account file now
-    if (dir < 0) return true;
+    if (again(ACCOUNT_FILE_CALLS.fsync, fd.get()) != 0) io_error(errno);
+    fd.close_checked();
+    if (ACCOUNT_FILE_CALLS.renameat(temp.dir, temp.name.c_str(), temp.dir, name.c_str()) != 0) {
+        io_error(errno);
+    }
+    temp.name.clear();  // it is the account file now
+    if (!folder.flushable) return true;
     // A file system that cannot flush a folder keeps its renames its own way.
-    if (ACCOUNT_FILE_CALLS.fsync(dir) != 0 && errno != EINVAL) fail(errno);
-    if (ACCOUNT_FILE_CALLS.close(dir) != 0) io_error(errno);
+    if (again(ACCOUNT_FILE_CALLS.fsync, temp.dir) != 0 && errno != EINVAL) io_error(errno);
     return true;
 }
 
-// Rewrites the target where it stands, which keeps its links, owner, group
-// and mode: all 8 bytes in one write at its start, which a kill cannot tear,
-// then the file cut to 8 bytes and flushed.
-void rewrite_in_place(const Target& t, const unsigned char* bytes) {
-    int fd = ACCOUNT_FILE_CALLS.open(t.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (fd < 0) io_error(errno);
-    auto fail = [&](int err) {
-        ACCOUNT_FILE_CALLS.close(fd);
-        io_error(err);
-    };
-    ssize_t n;
-    do {
-        n = ACCOUNT_FILE_CALLS.pwrite(fd, bytes, FILE_BYTES, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) fail(errno);
+// Rewrites the open account file where it stands, which keeps its links,
+// owner, group and mode: all 8 bytes in one write at its start, which a
+// kill cannot tear, then the file cut to 8 bytes and flushed.
+void rewrite_in_place(Descriptor& file, const unsigned char* bytes) {
+    ssize_t n = again(ACCOUNT_FILE_CALLS.pwrite, file.get(), bytes, FILE_BYTES, off_t{0});
+    if (n < 0) io_error(errno);
     // Only a full disk takes part of 8 bytes.
-    if (static_cast<std::size_t>(n) != FILE_BYTES) fail(ENOSPC);
-    if (ACCOUNT_FILE_CALLS.ftruncate(fd, FILE_BYTES) != 0) fail(errno);
-    if (ACCOUNT_FILE_CALLS.fsync(fd) != 0) fail(errno);
-    if (ACCOUNT_FILE_CALLS.close(fd) != 0) io_error(errno);
+    if (static_cast<std::size_t>(n) != FILE_BYTES) io_error(ENOSPC);
+    if (again(ACCOUNT_FILE_CALLS.ftruncate, file.get(), static_cast<off_t>(FILE_BYTES)) != 0) {
+        io_error(errno);
+    }
+    if (again(ACCOUNT_FILE_CALLS.fsync, file.get()) != 0) io_error(errno);
+    file.close_checked();
 }
 
-// Whether the working directory holds a file of this name. A missing name is
-// no error; any other failure of the test is.
-bool file_exists(const Text& name) {
+// Writes the account file: the decisions of the save, each taken from fstat
+// of the descriptor that is then written.
+void save(const Folder& folder, const std::string& name, const unsigned char* bytes) {
+    const int dir = folder.fd.get();
+    int fd = again(ACCOUNT_FILE_CALLS.openat, dir, name.c_str(), O_WRONLY | O_NOFOLLOW | OPEN_FLAGS,
+                   mode_t{0});
+    // ELOOP from an open that follows no link: the name is a symbolic link.
+    const bool linked = fd < 0 && errno == ELOOP;
+    if (linked) fd = open_through_link(folder, name.c_str(), O_WRONLY);
+    if (fd < 0) {
+        // No account file yet: a new one, made by the rename, which puts a
+        // file of the game's own under the name. A link that leads nowhere
+        // creates nothing: "File not found".
+        if (errno == ENOENT && !linked) {
+            replace(folder, name, bytes, nullptr, false);
+            return;
+        }
+        // A pipe that nothing reads is no account file.
+        io_error(errno == ENXIO ? EACCES : errno);
+    }
+    Descriptor file(fd);
     struct stat info {};
-    // Only a plain file is an account: a folder is none, and a pipe or a
-    // device of that name would hold the load up forever.
-    if (ACCOUNT_FILE_CALLS.stat(name.c_str(), &info) == 0) return S_ISREG(info.st_mode);
-    if (errno == ENOENT || errno == ENOTDIR) return false;
-    io_error(errno);
+    if (ACCOUNT_FILE_CALLS.fstat(fd, &info) != 0) io_error(errno);
+    // Only a plain file is an account file. A pipe or a device under its
+    // name, or where its link leads, is left as it is: a rename would put a
+    // file in its place.
+    if (!S_ISREG(info.st_mode)) io_error(S_ISDIR(info.st_mode) ? EISDIR : EACCES);
+    // A link is written through, where it leads: nothing is made or renamed
+    // in the target's folder.
+    if (linked) return rewrite_in_place(file, bytes);
+    const uid_t me = ACCOUNT_FILE_CALLS.geteuid();
+    const bool hard_linked = info.st_nlink > 1;
+    if (guards_files(folder)) {
+        if (info.st_uid != me && info.st_uid != folder.info.st_uid) io_error(EACCES);
+        // Anyone there may have given the file its other name, to a file of
+        // theirs they could not write themselves: it is never written in
+        // place there. The rename gives this name a file of its own and
+        // leaves the other names as they were; where the new file cannot
+        // have the old one's owner and group, "Access denied".
+        if (hard_linked) {
+            replace(folder, name, bytes, &info, false);
+            file.close_checked();
+            return;
+        }
+    }
+    // A rename would give a second hard link's name, or another's file, a
+    // file of this process's own; in a folder that cannot be flushed, a
+    // rename would not be sure to outlast a power cut, while the file's own
+    // flush makes sure of a write in place.
+    if (hard_linked || (me != 0 && info.st_uid != me) || !folder.flushable) {
+        return rewrite_in_place(file, bytes);
+    }
+    if (!replace(folder, name, bytes, &info, true)) return rewrite_in_place(file, bytes);
+    file.close_checked();
 }
 
 }  // namespace
 
-const AccountFileCalls SYSTEM_FILE_CALLS = {system_open,  ::read,     ::write,       ::pwrite,
-                                            ::ftruncate,  ::fsync,    ::fchmod,      ::fchown,
-                                            ::close,      ::rename,   ::unlink,      system_stat,
-                                            system_lstat, ::readlink, system_access, ::geteuid};
+const AccountFileCalls SYSTEM_FILE_CALLS = {
+    system_openat, ::read,  ::write, ::pwrite,  ::ftruncate, ::fsync,    ::fchmod,
+    ::fchown,      ::close, ::fstat, ::fstatat, ::renameat,  ::unlinkat, ::geteuid};
 AccountFileCalls ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
 
 Text save_temp_prefix(const Text& file_name) {
@@ -233,44 +305,39 @@ bool account_name_allowed(const Text& name) {
 }
 
 void write_account_file(const Text& file_name, const AccountBytes& bytes) {
-    const Target target = find_target(file_name);
-    // Only a plain file is an account file. A folder, a pipe or a device
-    // under its name, or where its links lead, is left as it is: a rename
-    // would put a file in its place, and a pipe would hold the save up.
-    if (target.exists && !S_ISREG(target.info.st_mode)) {
-        io_error(S_ISDIR(target.info.st_mode) ? EISDIR : EACCES);
-    }
-    if (target.exists) {
-        // As a plain create would, the save fails on a file that may not be
-        // written, so that the rename never replaces one.
-        if (ACCOUNT_FILE_CALLS.access(target.path.c_str(), W_OK) != 0) io_error(errno);
-        // A rename would give a second hard link's name, or another's file, a
-        // new file of this process's own.
-        const uid_t me = ACCOUNT_FILE_CALLS.geteuid();
-        if (target.info.st_nlink > 1 || (me != 0 && target.info.st_uid != me)) {
-            rewrite_in_place(target, bytes);
-            return;
-        }
-    }
-    if (!replace(target, bytes)) rewrite_in_place(target, bytes);
+    const std::string name = system_file_name(file_name);
+    Folder folder;
+    open_folder(folder);
+    save(folder, name, bytes);
+    folder.fd.close_checked();
 }
 
 bool read_account_file(const Text& file_name, AccountBytes& bytes, std::size_t& got) {
-    if (!file_exists(file_name)) return false;
-    int fd = ACCOUNT_FILE_CALLS.open(file_name.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0) io_error(errno);
+    const std::string name = system_file_name(file_name);
+    Folder folder;
+    open_folder(folder);
+    int fd = again(ACCOUNT_FILE_CALLS.openat, folder.fd.get(), name.c_str(),
+                   O_RDONLY | O_NOFOLLOW | OPEN_FLAGS, mode_t{0});
+    if (fd < 0 && errno == ELOOP) fd = open_through_link(folder, name.c_str(), O_RDONLY);
+    if (fd < 0) {
+        // No file of that name, or a link that leads nowhere: not found.
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        io_error(errno);
+    }
+    Descriptor file(fd);
+    struct stat info {};
+    if (ACCOUNT_FILE_CALLS.fstat(fd, &info) != 0) io_error(errno);
+    // Only a plain file is an account: a folder, a pipe or a device of that
+    // name is none.
+    const bool account = S_ISREG(info.st_mode);
     got = 0;
-    while (got < FILE_BYTES) {
-        ssize_t n = ACCOUNT_FILE_CALLS.read(fd, bytes + got, FILE_BYTES - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ACCOUNT_FILE_CALLS.close(fd);
-            io_error(err);
-        }
+    while (account && got < FILE_BYTES) {
+        ssize_t n = again(ACCOUNT_FILE_CALLS.read, fd, bytes + got, FILE_BYTES - got);
+        if (n < 0) io_error(errno);
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (ACCOUNT_FILE_CALLS.close(fd) != 0) io_error(errno);
-    return true;
+    file.close_checked();
+    folder.fd.close_checked();
+    return account;
 }

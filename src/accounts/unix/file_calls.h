@@ -12,9 +12,10 @@
 
 // The file calls of the save and the load. They are the system's own; tests
 // replace one at a time to make it fail, or all of them with files kept in
-// memory.
+// memory. Every name is looked up relative to a descriptor of the working
+// folder, and every decision is taken from fstat of the descriptor then used.
 struct AccountFileCalls {
-    int (*open)(const char* path, int flags, mode_t mode);
+    int (*openat)(int dir, const char* name, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* data, std::size_t size);
     ssize_t (*write)(int fd, const void* data, std::size_t size);
     ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t offset);
@@ -23,14 +24,10 @@ struct AccountFileCalls {
     int (*fchmod)(int fd, mode_t mode);
     int (*fchown)(int fd, uid_t owner, gid_t group);
     int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
-    int (*stat)(const char* path, struct stat* info);
-    int (*lstat)(const char* path, struct stat* info);
-    ssize_t (*readlink)(const char* path, char* target, std::size_t size);
-    // Whether this process may use `path` so (W_OK and the like), by its
-    // effective ids.
-    int (*access)(const char* path, int how);
+    int (*fstat)(int fd, struct stat* info);
+    int (*fstatat)(int dir, const char* name, struct stat* info, int flags);
+    int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
+    int (*unlinkat)(int dir, const char* name, int flags);
     uid_t (*geteuid)();
 };
 extern AccountFileCalls ACCOUNT_FILE_CALLS;

@@ -72,7 +72,10 @@ void install(int sig, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
+    // A signal that comes during a file call lets the call finish: the game
+    // ends by it at its next wait, never as the run-time stop of an
+    // interrupted call.
+    action.sa_flags = SA_RESTART;
     sigaction(sig, &action, nullptr);
 }
 
