@@ -3,6 +3,7 @@
 #include "accounts/account_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
