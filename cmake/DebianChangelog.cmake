@@ -94,6 +94,10 @@ function(torvane_debian_changelog markdown output maintainer)
   # A sentinel heading flushes the last entry.
   list(APPEND lines "## ${open}end${close}")
   foreach(line IN LISTS lines)
+    # "## Unreleased" is read as "## [Unreleased]".
+    if(line STREQUAL "## Unreleased")
+      set(line "## ${open}Unreleased${close}")
+    endif()
     # A list item ends at the next item, heading or empty line.
     if(NOT item STREQUAL "" AND NOT line MATCHES "^  +[^ ]")
       _torvane_changelog_wrap("${item}" "    - " "      " result)
