@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# The package is the same bit for bit however it is built: two copies of the
-# source, at two paths, each packaged with the README's commands under its
-# own umask, locale, time zone, build folder name, number of build jobs and
-# file times, at two moments of the clock, with SOURCE_DATE_EPOCH unset (so
-# the time comes from the commit), give the same hash.
+# The package is the same bit for bit however it is built. A copy of the
+# source as it stands, made the one commit of a repository of its own, is
+# packaged twice with the README's commands, with SOURCE_DATE_EPOCH unset
+# (so the time comes from the commit), and the two packages must be the
+# same. reprotest, where it is installed with faketime, makes the two builds
+# and varies the build path, the clock, the umask, the locale, the time zone,
+# the environment, PATH, HOME, the kernel's name and the number of CPUs
+# (not the user, the host name, the file order or ASLR, which need rights a
+# CI container may not give). Without it the test makes the two builds
+# itself, at two paths, under two umasks, locales, time zones, build folder
+# names and numbers of jobs, with other file times, at two moments.
 # Argument: the source folder.
 source "$(dirname "$0")/lib.sh"
 SOURCE="$1"
@@ -30,20 +36,41 @@ copy() {
     ) || fail "could not make a git copy of the source in $1"
 }
 
-# package DIR BUILD UMASK LOCALE ZONE JOBS: the README's package commands.
+# The README's package commands.
+readme_commands='cmake -S . -B build -G Ninja -DTORVANE_TESTS=OFF && cmake --build build --target deb'
+
+copy "$WORK/first/torvane"
+if command -v reprotest >/dev/null && command -v faketime >/dev/null; then
+    diffoscope=(--no-diffoscope)
+    command -v diffoscope >/dev/null && diffoscope=()
+    (
+        unset SOURCE_DATE_EPOCH
+        export TMPDIR="$WORK"
+        reprotest --min-cpus=4 --variations=+all,-user_group,-domain_host,-fileordering,-aslr \
+            "${diffoscope[@]}" -c "$readme_commands" "$WORK/first/torvane" 'build/torvane_*.deb'
+    ) >"$WORK/reprotest.log" 2>&1 || fail "reprotest found the two packages different, or failed:
+$(tail -n 60 "$WORK/reprotest.log")"
+    grep -q '^Reproduction successful' "$WORK/reprotest.log" ||
+        fail "reprotest did not report success: $(tail -n 20 "$WORK/reprotest.log")"
+    echo "reproducible: passed (reprotest: $(grep -m 1 -E '^[0-9a-f]{64} ' "$WORK/reprotest.log"))"
+    exit 0
+fi
+
+# package DIR BUILD UMASK LOCALE ZONE JOBS: the README's package commands,
+# with the build folder BUILD.
 package() {
     (
         cd "$1"
         umask "$3"
         unset SOURCE_DATE_EPOCH
         export LC_ALL="$4" TZ="$5" CMAKE_BUILD_PARALLEL_LEVEL="$6"
-        cmake -S . -B "$2" -G Ninja -DTORVANE_TESTS=OFF && cmake --build "$2" --target deb
+        eval "${readme_commands// build / $2 }"
     ) >"$WORK/$(basename "$1").log" 2>&1 || fail "packaging in $1 failed:
 $(tail -n 40 "$WORK/$(basename "$1").log")"
     ls "$1/$2"/torvane_*.deb
 }
 
-copy "$WORK/first/torvane"
+echo "reprotest or faketime is not installed: two builds made here"
 copy "$WORK/second/a/longer/path/torvane-copy"
 # The second copy's files carry other times.
 find "$WORK/second" -exec touch -h -d '2001-02-03 04:05:06' {} +
