@@ -1,8 +1,11 @@
-# torvane_debian_changelog(MARKDOWN OUTPUT MAINTAINER): writes CHANGELOG.md
-# again in the format of a Debian change log, which the package carries as
-# usr/share/doc/torvane/changelog.gz. Each release "## [VERSION] - DATE"
-# becomes one entry; each "### Kind" heading a bullet holding its items,
-# rewrapped to fit 80 columns. The Unreleased section is left out.
+# torvane_debian_changelog(MARKDOWN OUTPUT MAINTAINER [SNAPSHOT VERSION DATE]):
+# writes CHANGELOG.md again in the format of a Debian change log, which the
+# package carries as usr/share/doc/torvane/changelog.gz. Each release
+# "## [VERSION] - DATE" becomes one entry; each "### Kind" heading a bullet
+# holding its items, rewrapped to fit 80 columns. The Unreleased section is
+# left out, but for a build of a state past the last release (SNAPSHOT): it
+# becomes the first entry, that state's VERSION for the distribution
+# UNRELEASED, signed at DATE (as a change log writes it).
 # A Debian change log dates each entry to the second, and each must be later
 # than the one before: releases cut on one day are given 00:00, 00:01 and so
 # on in the order they were cut.
@@ -64,6 +67,7 @@ function(_torvane_changelog_wrap text first rest out)
 endfunction()
 
 function(torvane_debian_changelog markdown output maintainer)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SNAPSHOT")
   # One list element per line. Semicolons and square brackets, which steer
   # the splitting of lists, are held as control characters meanwhile; the
   # code marks of Markdown, which mean nothing in a plain change log, go.
@@ -90,6 +94,10 @@ function(torvane_debian_changelog markdown output maintainer)
   # A sentinel heading flushes the last entry.
   list(APPEND lines "## ${open}end${close}")
   foreach(line IN LISTS lines)
+    # "## Unreleased" is read as "## [Unreleased]".
+    if(line STREQUAL "## Unreleased")
+      set(line "## ${open}Unreleased${close}")
+    endif()
     # A list item ends at the next item, heading or empty line.
     if(NOT item STREQUAL "" AND NOT line MATCHES "^  +[^ ]")
       _torvane_changelog_wrap("${item}" "    - " "      " result)
@@ -97,13 +105,21 @@ function(torvane_debian_changelog markdown output maintainer)
     endif()
     if(line MATCHES "^## ${open}(.+)${close}( - (.+))?$")
       if(NOT version STREQUAL "")
-        string(APPEND result "\n -- ${maintainer}  ${date} 00:${minute}:00 +0000\n")
+        if(NOT listed)
+          string(APPEND result "  * Nothing listed since the last release.\n")
+        endif()
+        string(APPEND result "\n -- ${maintainer}  ${signed}\n")
       endif()
       set(version "")
+      set(listed FALSE)
       # A release has a version number; Unreleased and the sentinel have none.
       set(heading_version "${CMAKE_MATCH_1}")
       set(day "${CMAKE_MATCH_3}")
-      if(heading_version MATCHES "^[0-9]")
+      if(heading_version STREQUAL "Unreleased" AND arg_SNAPSHOT)
+        list(GET arg_SNAPSHOT 0 version)
+        list(GET arg_SNAPSHOT 1 signed)
+        string(APPEND result "torvane (${version}) UNRELEASED; urgency=medium\n\n")
+      elseif(heading_version MATCHES "^[0-9]")
         set(version "${heading_version}")
         _torvane_changelog_date("${day}" date)
         list(SUBLIST days ${release} -1 older)
@@ -116,6 +132,7 @@ function(torvane_debian_changelog markdown output maintainer)
         if(minute LESS 10)
           set(minute "0${minute}")
         endif()
+        set(signed "${date} 00:${minute}:00 +0000")
         math(EXPR release "${release} + 1")
         if(NOT result STREQUAL "")
           string(APPEND result "\n")
@@ -126,6 +143,7 @@ function(torvane_debian_changelog markdown output maintainer)
       continue()
     elseif(line MATCHES "^### (.+)$")
       string(APPEND result "  * ${CMAKE_MATCH_1}:\n")
+      set(listed TRUE)
     elseif(line MATCHES "^- (.+)$")
       set(item "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^  +(.+)$")

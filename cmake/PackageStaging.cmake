@@ -19,6 +19,16 @@ file(COPY_FILE "${CPACK_TORVANE_CHANGELOG}" "${doc}/changelog")
 execute_process(COMMAND ${GZIP} -9nf "${doc}/changelog" COMMAND_ERROR_IS_FATAL ANY)
 file(CHMOD "${doc}/copyright" "${doc}/changelog.gz" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
+# Folders get the modes a package's folders have, whatever the umask that
+# made them.
+file(GLOB_RECURSE folders LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(folder IN LISTS folders)
+  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+    file(CHMOD "${folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                       WORLD_READ WORLD_EXECUTE)
+  endif()
+endforeach()
+
 # CPack's strip keeps the compiler's notes; Debian's drops them as unneeded.
 execute_process(COMMAND "${CPACK_TORVANE_STRIP}" --remove-section=.comment --remove-section=.note
                         "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_TORVANE_GAME}" COMMAND_ERROR_IS_FATAL ANY)

@@ -3,11 +3,13 @@
 // saved at the start of every hand and read when an account is loaded.
 #include "accounts/account.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "accounts/account_file.h"
 #include "rules/game.h"
 #include "screen/console.h"
+#include "screen/runtime.h"
 #include "shell/state.h"
 
 void SAVE() {

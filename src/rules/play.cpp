@@ -8,6 +8,7 @@
 #include "rules/game.h"
 #include "rules/judge.h"
 #include "screen/console.h"
+#include "screen/runtime.h"
 #include "shell/state.h"
 
 void PLAY() {

@@ -6,6 +6,7 @@
 #include "accounts/account.h"
 #include "rules/game.h"
 #include "screen/console.h"
+#include "screen/runtime.h"
 #include "screen/title.h"
 
 void NEWGAME() {

@@ -67,9 +67,19 @@ grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$SOURCE/LICENSE")" "$doc/c
 licence_text="$(sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//')"
 expect_eq "$licence_text" "$(sed '1,/^Copyright/d' "$SOURCE/LICENSE" | tail -n +2)" "the licence in the copyright file"
 changelog="$(zcat "$doc/changelog.gz")"
-expect_eq "$(head -n 1 <<<"$changelog")" "torvane ($VERSION) unstable; urgency=medium" "the change log's first line"
-expect_eq "$(grep -c '^torvane (' <<<"$changelog")" "$(grep -cE '^## \[[0-9]' "$SOURCE/CHANGELOG.md")" \
-    "releases in the change log against CHANGELOG.md"
+# The newest release in CHANGELOG.md is this version, or this version is a
+# state past it, which the change log lists first as UNRELEASED.
+latest="$(grep -m 1 -oE '^## \[[0-9]+\.[0-9]+\.[0-9]+\]' "$SOURCE/CHANGELOG.md" | tr -d '#[] ')"
+releases="$(grep -cE '^## \[[0-9]' "$SOURCE/CHANGELOG.md")"
+if [ "$VERSION" = "$latest" ]; then
+    expect_eq "$(head -n 1 <<<"$changelog")" "torvane ($VERSION) unstable; urgency=medium" "the change log's first line"
+else
+    [[ "$VERSION" =~ ^$latest\+git[0-9]{8}\.[0-9a-f]{12}(\.dirty)?$ ]] ||
+        fail "version $VERSION is neither the newest release in CHANGELOG.md ($latest) nor a state past it"
+    expect_eq "$(head -n 1 <<<"$changelog")" "torvane ($VERSION) UNRELEASED; urgency=medium" "the change log's first line"
+    releases=$((releases + 1))
+fi
+expect_eq "$(grep -c '^torvane (' <<<"$changelog")" "$releases" "entries in the change log against CHANGELOG.md"
 grep -qF " -- $MAINTAINER  " <<<"$changelog" || fail "the change log is not signed by $MAINTAINER"
 awk 'length > 80 && !/^ -- / { exit 1 }' <<<"$changelog" || fail "the change log has lines over 80 columns"
 
@@ -78,7 +88,4 @@ setsid -w "$WORK/root/usr/games/torvane" </dev/null >"$WORK/stdout" 2>"$WORK/std
 expect_eq "$status" "1" "exit status of the packaged game without a terminal"
 grep -q '^torvane: no terminal' "$WORK/stderr" || fail "no terminal error on standard error: $(cat "$WORK/stderr")"
 
-# The newest release in the change log is this version.
-latest="$(grep -m 1 -oE '^## \[[0-9]+\.[0-9]+\.[0-9]+\]' "$SOURCE/CHANGELOG.md" | tr -d '#[] ')"
-expect_eq "$latest" "$VERSION" "the newest release in CHANGELOG.md"
 echo "package: passed"

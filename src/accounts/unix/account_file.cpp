@@ -5,6 +5,7 @@
 #include "accounts/account_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>

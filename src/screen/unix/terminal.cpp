@@ -18,11 +18,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "screen/console.h"
 #include "screen/keys.h"
+#include "screen/runtime.h"
 #include "screen/unix/pipe_terminal.h"
 
 // Last: its capability names (clear_screen among them) are macros.
