@@ -550,6 +550,9 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    // The library takes 8 bits of input where the terminal's modes say so;
+    // input that is no terminal has no modes, and its bytes are 8 bits.
+    if (!isatty(tty_fd)) meta(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     set_escdelay(ESCAPE_WAIT_MS);
     curs_set(1);
