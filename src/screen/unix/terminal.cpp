@@ -190,7 +190,7 @@ class TerminalBackend : public ConsoleBackend {
                 }
                 if (readable && ++empty_reads >= 2) end_of_input(errno);
             }
-            readable = wait(-1, too_small_ ? Keys::Drop : Keys::Take);
+            readable = wait(-1, !too_small_);
         }
     }
 
@@ -204,7 +204,7 @@ class TerminalBackend : public ConsoleBackend {
                             .count();
             if (left <= 0) return;
             // A hang-up without a signal (a shell that ignores it) ends it too.
-            wait(static_cast<int>(left), too_small_ ? Keys::Drop : Keys::Keep);
+            wait(static_cast<int>(left), false);
         }
     }
 
@@ -219,32 +219,17 @@ class TerminalBackend : public ConsoleBackend {
     }
 
   private:
-    // What a wait does with keys typed meanwhile: a key read takes them; a
-    // pause keeps them queued for the reads after it; while the terminal is
-    // too small they are dropped, as the player cannot see what they would do.
-    enum class Keys { Take, Keep, Drop };
-
-    // Waits at most `timeout_ms` (-1: no limit) for a signal or the terminal;
-    // true when a key read may go on (the terminal became readable). A
-    // hang-up of the terminal ends the input rather than being slept through.
-    bool wait(int timeout_ms, Keys keys) {
+    // Waits for input or a signal; true when the terminal became readable.
+    // Waits at most `timeout_ms` (-1: no limit) for a signal or the terminal.
+    // With `keys`, a key typed ends the wait and gives true. Without (a pause,
+    // a terminal too small), keys stay queued, but a hang-up of the terminal
+    // still ends the input rather than being slept through.
+    bool wait(int timeout_ms, bool keys) {
         struct pollfd fds[2] = {{signal_pipe[0], POLLIN, 0},
-                                {tty_fd, static_cast<short>(keys == Keys::Keep ? 0 : POLLIN), 0}};
+                                {tty_fd, static_cast<short>(keys ? POLLIN : 0), 0}};
         if (poll(fds, 2, timeout_ms) <= 0 || fds[1].revents == 0) return false;
-        if (keys == Keys::Take) return true;
-        if (keys == Keys::Keep || (fds[1].revents & POLLIN) == 0) end_of_input(0);
-        drop_keys();
-        return false;
-    }
-
-    // Drops what has been typed and not read, the terminal library's own
-    // queue included. Input that has ended (a hang-up) leaves the terminal
-    // readable, and a read of nothing is the end of the input.
-    void drop_keys() {
-        char discard[256];
-        ssize_t n = read(tty_fd, discard, sizeof discard);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) end_of_input(n < 0 ? errno : 0);
-        flushinp();
+        if (!keys) end_of_input(0);
+        return true;
     }
 
     void wait_signals(int timeout_ms) {
@@ -324,7 +309,9 @@ class TerminalBackend : public ConsoleBackend {
         if (notice_shown_) {
             werase(stdscr);
             notice_shown_ = false;
-            // Typed while the notice showed, after its last wait.
+            // Keys typed while the notice showed are dropped: the player could
+            // not see what they would do. Keys typed ahead on a screen of the
+            // right size, also during a pause, stay queued.
             flushinp();
         }
         const ScreenModel& model = screen_model();
