@@ -261,6 +261,18 @@ TEST_F(RulesTest, EveryCardShowsItsNameAndCountsItsValue) {
     }
 }
 
+TEST_F(RulesTest, AKeyWithoutACharacterGivesTheComputerATurnForEachOfItsReads) {
+    // NUL, as the PC's Ctrl-2, reads as 0 and then 3: two reads, two turns.
+    set_state("tester", 990, 970, 10, 30);
+    std::vector<std::string> hands;
+    start_test_console({extended(3), 'x'}, scripted_draws(draws_of("2 2 2 2")),
+                       [&] { hands.push_back(trimmed(row(19).substr(0, 78))); });
+
+    EXPECT_EQ(outcome_of(PLAY), "ended 0");
+
+    EXPECT_EQ(hands, (std::vector<std::string>{" 2", " 2 2", " 2 2 2"}));
+}
+
 struct PauseCase {
     const char* label;
     std::string draws, keys;
