@@ -198,6 +198,8 @@ TEST(TerminalKeys, BytesAndCharacters) {
          {'k'},
          "C.UTF-8"},
         {"xterm-256color", "\x1b\xc3\xa9k", {'k'}, "C.UTF-8"},
+        // A character that cuts a sequence short is the key, whole.
+        {"xterm-256color", "\x1b[1\xc3\xa9k", {0xE9, 'k'}, "C.UTF-8"},
         // Bytes that are no UTF-8 character are keys of their own.
         {"xterm-256color", "\xff\xa9", {0xFF, 0xA9}, "C.UTF-8"},
         {"xterm-256color", "\xc3k", {0xC3, 'k'}, "C.UTF-8"},

@@ -363,18 +363,18 @@ class TerminalBackend : public ConsoleBackend {
     // The console event for one curses key, or -1 for none.
     int translate(int ch) {
         if (ch == 27) {
-            int given = 0, last = -1;
-            int event = first_event(decode_escape([&] {
-                ++given;
-                return last = timed_byte();
-            }));
-            // Esc and a character of several bytes (Alt with it): no key, and
-            // none of the character's bytes either.
-            if (given == 1 && utf8_terminal && last >= 0x80) {
-                decode_utf8(
+            int last = -1;
+            std::vector<int> events = decode_escape([&] { return last = timed_byte(); });
+            // In a UTF-8 terminal the byte from 0x80 up that the decoder read
+            // last begins a character, read whole: after an Esc (Alt with
+            // it) no key, and as the key that cut a sequence short, that
+            // character.
+            if (utf8_terminal && last >= 0x80) {
+                int character = decode_utf8(
                     last, [this] { return timed_byte(); }, [](int c) { ungetch(c); });
+                return events.empty() ? -1 : character;
             }
-            return event;
+            return first_event(events);
         }
         if (ch >= 0x80 && ch <= 255 && utf8_terminal) {
             return decode_utf8(
