@@ -294,6 +294,14 @@ python3 "$(dirname "$0")/pty_driver.py" hang-up "$BIN" || fail "the hang-up of a
 # keeps it): the run-time stop, at once and without spinning.
 python3 "$(dirname "$0")/pty_driver.py" close-input "$BIN" || fail "closing the input"
 
+# Each refusal of a terminal type, by its exact line, before a byte is sent.
+for refusal in "dumb|torvane: terminal type 'dumb' cannot place the cursor" \
+    "no-such-terminal|torvane: unknown terminal type 'no-such-terminal'" \
+    "|torvane: no terminal type: TERM is not set"; do
+    python3 "$(dirname "$0")/pty_driver.py" refused "$BIN" "${refusal%%|*}" --message "${refusal#*|}" ||
+        fail "the refusal of TERM='${refusal%%|*}'"
+done
+
 # Nothing left behind: none of the games and tmux servers this test started.
 tm kill-server >/dev/null 2>&1 || true
 expect_none_running
