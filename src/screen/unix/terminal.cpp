@@ -544,13 +544,13 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
     set_escdelay(ESCAPE_WAIT_MS);
     curs_set(1);
 
-    auto backend = std::make_unique<TerminalBackend>();
-    // Terminals that place the cursor with a control sequence take others.
+    // Terminals that place the cursor with a control sequence (ESC [) read
+    // others and pass over those they do not know; vt52 and its kind do not.
     const char* address = tigetstr("cup");
     if (address != nullptr && address != reinterpret_cast<char*>(-1) &&
         std::strncmp(address, "\x1b[", 2) == 0) {
         alt_escape_wanted = true;
         ask_alt_escape();
     }
-    start_console(std::move(backend));
+    start_console(std::make_unique<TerminalBackend>());
 }
