@@ -9,6 +9,13 @@
 // console names; a complete sequence gives at most one event and no byte of
 // it as a character; a sequence cut short gives Esc or nothing and leaves
 // every key after it as it would be on its own.
+//
+// Every input is read twice: as a terminal of 8-bit characters sends it, and
+// as a UTF-8 terminal does, where a byte from 0x80 up begins a character that
+// decode_utf8 reads whole (also after an Esc, which then gives no key).
+// Checked there: one key for a character, its byte only when the bytes read
+// are that character's UTF-8 (or its first byte, cut short or no character),
+// and no byte below 0x80 ever taken into a character.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +42,8 @@ constexpr int PAUSE = -1;  // a token of the input: nothing arrives
     __builtin_trap();
 }
 
-// The scan codes the console names: the named keys, Shift+Tab and the Alt
-// combinations of the design note, and the modified keys of the PC.
+// The scan codes the console names: the named keys, Shift+Tab, NUL and the
+// Alt combinations of the design note, and the modified keys of the PC.
 bool named_code(int code) {
     static constexpr struct {
         int first, last;
@@ -45,6 +52,7 @@ bool named_code(int code) {
         {71, 71},   {79, 79},   {73, 73},   {81, 81},  // Home End PgUp PgDn
         {82, 83},   {59, 68},   {133, 134},            // Ins Del, F1-F10, F11 F12
         {15, 15},                                      // Shift+Tab
+        {3, 3},                                        // NUL, as the PC's Ctrl-2
         {16, 25},   {30, 38},   {44, 50},              // Alt+letters
         {120, 131}, {51, 53},                          // Alt+digits - =, Alt+comma period slash
         {84, 113},  {135, 140},                        // Shift, Ctrl and Alt+F1-F12
@@ -130,26 +138,75 @@ struct Run {
     std::vector<std::size_t> escapes;
 };
 
-Run run_from(const std::vector<int>& t, std::size_t from) {
+// A UTF-8 character read by decode_utf8 from the token at `i` - 1 (its first
+// byte, already taken), as the backend reads it; `i` ends after what it took.
+// The event, or -1 for none.
+int utf8_key(const std::vector<int>& t, std::size_t& i) {
+    const std::size_t first = i - 1;
+    bool given_back = false;
+    int event = decode_utf8(
+        t[first],
+        [&]() -> int {
+            if (given_back) broken("decode_utf8 read on after giving a byte back", t, first);
+            return i < t.size() ? t[i++] : PAUSE;
+        },
+        [&](int c) {
+            if (given_back || i == first + 1 || t[i - 1] != c) {
+                broken("decode_utf8 gave back a byte it was not given last", t, first);
+            }
+            given_back = true;
+            --i;
+        });
+    if (i - first > 4) broken("a character of more than four bytes", t, first);
+    for (std::size_t k = first + 1; k < i; ++k) {
+        if (t[k] != PAUSE && t[k] < 0x80)
+            broken("a byte below 0x80 taken into a character", t, first);
+    }
+    if (event < -1 || event > 255) broken("a character that is no byte", t, first);
+    // A character up to U+00FF is its byte, from its two bytes of UTF-8; a
+    // byte that begins no character, or one cut short, is itself.
+    const bool itself = event == byte_event(t[first]);
+    const bool two_bytes = i - first == 2 && event >= 0x80 && t[first] == (0xC0 | (event >> 6)) &&
+                           t[first + 1] == (0x80 | (event & 0x3F));
+    if (event >= 0 && !itself && !two_bytes) {
+        broken("a character's byte from bytes that are not its UTF-8", t, first);
+    }
+    return event;
+}
+
+Run run_from(const std::vector<int>& t, std::size_t from, bool utf8) {
     Run run;
     std::size_t i = from;
     while (i < t.size()) {
         int token = t[i++];
         if (token == PAUSE) continue;
+        if (token != ESC && utf8 && token >= 0x80) {
+            if (int event = utf8_key(t, i); event >= 0) run.events.push_back(event);
+            continue;
+        }
         if (token != ESC) {
             run.events.push_back(byte_event(token));
             continue;
         }
         std::size_t at = i - 1;
         long asked_after_end = 0;
+        int last = PAUSE;
         std::vector<int> events = decode_escape([&]() -> int {
             if (i >= t.size()) {
                 // The end of the input: nothing more arrives, however long it waits.
                 if (++asked_after_end > 64) broken("the decoder does not end", t, at);
-                return PAUSE;
+                return last = PAUSE;
             }
-            return t[i++];
+            return last = t[i++];
         });
+        // The character the last byte read begins: after Esc no key; as the
+        // key that cut a sequence short, that character.
+        if (utf8 && last >= 0x80) {
+            if (events.size() > 1) broken("more than one event for one key", t, at);
+            const int character = utf8_key(t, i);
+            events =
+                events.empty() || character < 0 ? std::vector<int>{} : std::vector<int>{character};
+        }
         if (events.size() > 1) broken("more than one event for one key", t, at);
         for (int e : events) {
             if (!(e >= 0 && e <= 255) && !named_event(e)) {
@@ -170,13 +227,16 @@ bool ends_with(const std::vector<int>& whole, const std::vector<int>& tail, std:
     return true;
 }
 
-void check_key(const std::vector<int>& t, std::size_t at) {
+void check_key(const std::vector<int>& t, std::size_t at, bool utf8) {
     const Extent x = extent_at(t, at);
+    // In a UTF-8 terminal Esc and a character reaches past its first byte:
+    // checked as the character is read.
+    if (utf8 && x.alt && t[at + 1] >= 0x80) return;
     // What the key gives is the events of the run from it, less those of the
     // run from the first token after it: that is how the backend would read
     // those tokens on their own.
-    const std::vector<int> whole = run_from(t, at).events;
-    const std::vector<int> after = run_from(t, at + x.length).events;
+    const std::vector<int> whole = run_from(t, at, utf8).events;
+    const std::vector<int> after = run_from(t, at + x.length, utf8).events;
     if (whole.size() < after.size() || whole.size() > after.size() + 1 ||
         !ends_with(whole, after, whole.size() - after.size())) {
         broken(x.complete ? "a complete sequence changed the keys after it"
@@ -213,7 +273,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             tokens.push_back(PAUSE);
         }
     }
-    const Run run = run_from(tokens, 0);
-    for (std::size_t at : run.escapes) check_key(tokens, at);
+    for (bool utf8 : {false, true}) {
+        const Run run = run_from(tokens, 0, utf8);
+        for (std::size_t at : run.escapes) check_key(tokens, at, utf8);
+    }
     return 0;
 }

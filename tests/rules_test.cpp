@@ -236,6 +236,88 @@ TEST_F(RulesTest, TheComputerTakesItsTurnBeforeEveryKey) {
     EXPECT_EQ(file_bytes("tester.dat"), STAKED_10_30);
 }
 
+TEST_F(RulesTest, EveryCardShowsItsNameAndCountsItsValue) {
+    // Each of the 13 rows by its raw draw, dealt to both sides: the name and
+    // the sum each side shows when the first key is read.
+    const std::pair<const char*, int> cards[] = {
+        {"1", 1}, {"2", 2}, {"3", 3},  {"4", 4},  {"5", 5},  {"6", 6},  {"7", 7},
+        {"8", 8}, {"9", 9}, {"J", 10}, {"Q", 10}, {"K", 10}, {"A", 11},
+    };
+    for (int draw = 0; draw < 13; ++draw) {
+        auto [name, value] = cards[draw];
+        SCOPED_TRACE(std::string("card ") + name);
+        set_state("tester", 990, 970, 10, 30);
+        Screen first;
+        const std::string raw = "#" + std::to_string(draw);
+        start("x", raw + " " + raw, [&] { first = screen_rows(); });
+
+        EXPECT_EQ(outcome_of(PLAY), "ended 0");
+
+        const std::string shown = std::string(" ") + name;
+        EXPECT_EQ(trimmed(first[6].substr(0, 78)), shown);
+        EXPECT_EQ(trimmed(first[6].substr(78)), std::to_string(value));
+        EXPECT_EQ(trimmed(first[18].substr(0, 78)), shown);
+        EXPECT_EQ(trimmed(first[18].substr(78)), std::to_string(value));
+    }
+}
+
+TEST_F(RulesTest, AKeyWithoutACharacterGivesTheComputerATurnForEachOfItsReads) {
+    // NUL, as the PC's Ctrl-2, reads as 0 and then 3: two reads, two turns.
+    set_state("tester", 990, 970, 10, 30);
+    std::vector<std::string> hands;
+    start_test_console({extended(3), 'x'}, scripted_draws(draws_of("2 2 2 2")),
+                       [&] { hands.push_back(trimmed(row(19).substr(0, 78))); });
+
+    EXPECT_EQ(outcome_of(PLAY), "ended 0");
+
+    EXPECT_EQ(hands, (std::vector<std::string>{" 2", " 2 2", " 2 2 2"}));
+}
+
+struct PauseCase {
+    const char* label;
+    std::string draws, keys;
+    // The hand rows on the screen at each pause: the player's, its sum, the
+    // computer's, its sum.
+    std::vector<std::vector<std::string>> at_pauses;
+};
+
+TEST_F(RulesTest, TheScreenAtEachPauseShowsTheHandsSoFar) {
+    // clang-format off
+    const std::vector<PauseCase> cases = {
+        {"the computer stands after the player: its end mark shows during the 1000 ms",
+         "K 7 7 K #0", "42 ", {{" K 7   END", "17", " 7 K    END", "17"}}},
+        {"the computer draws after the player stood, then stands", "K 9 6 7 2", "42 ",
+         {{" K 6   END", "16", " 9 7", "16"}, {" K 6   END", "16", " 9 7 2    END", "18"}}},
+        {"the computer plays out alone and busts", "K 2 8 3 K 9", "42 ",
+         {{" K 8   END", "18", " 2 3", "5"}, {" K 8   END", "18", " 2 3 K", "15"}}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        set_state("tester", 990, 970, 10, 30);
+        start(c.keys, c.draws);
+        std::vector<Screen> seen;
+        on_test_pause([&](int) { seen.push_back(screen_rows()); });
+
+        EXPECT_EQ(outcome_of(PLAY), "returned");
+
+        ASSERT_EQ(seen.size(), c.at_pauses.size());
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE("pause " + std::to_string(i + 1));
+            const auto& hands = c.at_pauses[i];
+            expect_screen(seen[i], screen_of({{1, 1, "tester: 990 BET: 10"},
+                                              {1, 13, "computer: 970 BET: 30"},
+                                              {50, 1, "x: EXIT TO SYSTEM"},
+                                              {50, 2, "4: CALL CARD"},
+                                              {50, 3, "2: STOP CALL CARDS"},
+                                              {1, 7, hands[0]},
+                                              {79, 7, hands[1]},
+                                              {1, 19, hands[2]},
+                                              {79, 19, hands[3]}}));
+        }
+    }
+}
+
 // --- Betting and the match loop ----------------------------------------------
 
 struct BettingCase {

@@ -71,12 +71,16 @@ class TestBackend : public ConsoleBackend {
         if (next_ >= keys_.size()) run_error(ERR_READ_PAST_END);
         return keys_[next_++];
     }
-    void pause(int ms) override { pauses_.push_back(ms); }
+    void pause(int ms) override {
+        pauses_.push_back(ms);
+        if (at_pause_) at_pause_(ms);
+    }
     void end() override {}
 
     std::vector<int> keys_;
     std::size_t next_ = 0;
     std::vector<int> pauses_;
+    std::function<void(int)> at_pause_;
 };
 
 TestBackend& test_backend() {
@@ -220,6 +224,10 @@ std::vector<int> keys_of(const std::string& s) {
 
 const std::vector<int>& recorded_pauses() {
     return test_backend().pauses_;
+}
+
+void on_test_pause(std::function<void(int)> at_pause) {
+    test_backend().at_pause_ = std::move(at_pause);
 }
 
 std::size_t keys_left() {

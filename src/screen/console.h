@@ -92,6 +92,9 @@ std::function<int(int)> scripted_draws(std::vector<int> draws);
 std::vector<int> keys_of(const std::string& s);
 // Pauses recorded by the test console, in milliseconds, in order.
 const std::vector<int>& recorded_pauses();
+// Runs `at_pause` at every pause of the test console from now on (with its
+// milliseconds), so that a test sees the screen the player waits on.
+void on_test_pause(std::function<void(int)> at_pause);
 // Scripted keys not yet read.
 std::size_t keys_left();
 // The screen model as 25 strings of 80 characters.

@@ -176,7 +176,41 @@ std::optional<int> alt_key_event(int byte) {
 }
 
 int byte_event(int byte) {
+    if (byte == 0) return extended(3);
     return byte == 127 ? 8 : byte;
+}
+
+int decode_utf8(int first, const std::function<int()>& next,
+                const std::function<void(int)>& unread) {
+    // How many bytes follow the first, and the range of the second: the
+    // shortest form only, no surrogates, nothing past U+10FFFF.
+    int follow = 0;
+    int low = 0x80, high = 0xBF;
+    if (first >= 0xC2 && first <= 0xDF) {
+        follow = 1;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        follow = 2;
+        if (first == 0xE0) low = 0xA0;
+        if (first == 0xED) high = 0x9F;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        follow = 3;
+        if (first == 0xF0) low = 0x90;
+        if (first == 0xF4) high = 0x8F;
+    } else {
+        return byte_event(first);
+    }
+    long code = first & (0x3F >> follow);
+    for (int i = 0; i < follow; ++i) {
+        int c = next();
+        if (c < low || c > high) {
+            if (c >= 0) unread(c);
+            return byte_event(first);
+        }
+        code = code << 6 | (c & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return code <= 0xFF ? static_cast<int>(code) : -1;
 }
 
 std::vector<int> decode_escape(const std::function<int()>& next) {

@@ -44,8 +44,20 @@ int named_key_event(NamedKey key);
 // keyboard has no such combination.
 std::optional<int> alt_key_event(int byte);
 
-// The console event of a plain byte from the terminal (DEL is Backspace).
+// The console event of a plain byte from the terminal: DEL is Backspace, and
+// NUL (Ctrl-@, Ctrl-Space) is the PC's Ctrl-2, a key without a character that
+// reads as 0, then 3.
 int byte_event(int byte);
+
+// Decodes one character of a UTF-8 terminal that begins with the byte
+// `first`; `next` gives the bytes after it as for decode_escape, and `unread`
+// takes back a byte that turned out to begin the next key. A character up to
+// U+00FF gives its 8-bit byte (Latin-1), one key however many bytes it came
+// in; a character beyond gives no key at all (-1). A byte that begins no
+// character is a key of its own, as is the first byte of a character cut
+// short (what it had of the rest is dropped).
+int decode_utf8(int first, const std::function<int()>& next,
+                const std::function<void(int)>& unread);
 
 // Decodes what comes after an Esc byte. `next` gives the following bytes
 // one at a time, or -1 when nothing more has arrived; the decoder takes only

@@ -37,10 +37,11 @@ hang-up BIN
     the game at once with status 129, the terminal being gone, and with no
     report of the run-time stop.
 
-refused BIN TYPE
-    Starts the game under TERM=TYPE, a type it cannot be shown on: it must
-    end at once with status 1 and one line on standard error, having sent
-    not one byte to the terminal.
+refused BIN TYPE [--message TEXT]
+    Starts the game under TERM=TYPE, a type it cannot be shown on (an empty
+    TYPE: TERM set to nothing): it must end at once with status 1 and one
+    line on standard error (TEXT exactly, when given), having sent not one
+    byte to the terminal.
 
 Each prints its figures on one line and exits non-zero on a failure.
 """
@@ -556,6 +557,8 @@ def refused(args):
             failures.append(f"sent to the terminal: {sent!r}")
         if len(error.splitlines()) != 1 or not error.startswith("torvane: "):
             failures.append(f"standard error: {error!r}")
+        if args.message is not None and error != args.message + "\n":
+            failures.append(f"standard error: {error!r}, not {args.message!r}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return verdict(failures)
@@ -583,6 +586,7 @@ def main():
     r = sub.add_parser("refused")
     r.add_argument("binary")
     r.add_argument("type")
+    r.add_argument("--message", default=None, help="the exact line expected on standard error")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
     commands = {"kill-save": kill_save, "close-input": close_input, "together": together, "links": links,

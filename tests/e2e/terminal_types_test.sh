@@ -28,20 +28,36 @@ wait_words() {
     done
     fail "$3: row $1 is '$(row "$1")'"
 }
-# settled: waits until the screen and the cursor stay the same for 0.1 s, so
-# that a screen is compared whole and not while the game is still drawing it.
-settled() {
-    local before="" now i
-    for i in $(seq 1 50); do
-        now="$(screen_rows) $(cursor)"
-        [ "$now" = "$before" ] && return 0
-        before="$now"
-        sleep 0.1
+# screen_of "COLUMN ROW TEXT"...: 25 rows, blank but for these texts, given
+# from left to right within a row, as the screen is read.
+screen_of() {
+    local rows=() piece column row text i
+    for i in $(seq 0 24); do rows[i]=""; done
+    for piece in "$@"; do
+        read -r column row text <<<"$piece"
+        rows[row - 1]="$(printf '%-*s' $((column - 1)) "${rows[row - 1]}")$text"
     done
-    fail "the screen never settled"
+    printf '%s\n' "${rows[@]}"
 }
-# The betting screen with the computer's money and stake (drawn at random) as '#'.
+# The title as it is drawn, with the cursor behind its prompt.
+TITLE="$(screen_of "35 1 TORVANE" "35 10 BUILD BY" "32 12 vedrin_3306_qx" \
+    "25 25 Press any key to continue...") 52,24"
+# The betting screen of the account "cells", the computer's money and stake
+# (drawn at random) as '#', with the cursor behind the legend.
+BETTING="$(screen_of "1 1 cells: 1000 BET: 0" "50 1 x: EXIT TO SYSTEM" "50 2 8: ADD THE BET" \
+    "50 3 2: CUT DOWN THE BET" "1 13 computer: # BET: #") 68,2"
+# The betting screen with the computer's money and stake as '#'.
 betting_screen() { screen_rows | sed -E '13s/[0-9]+/#/g'; }
+# wait_screen SCREEN WHAT: waits until the screen and the cursor are SCREEN,
+# so that a screen is compared once drawn whole, however long that takes.
+wait_screen() {
+    local i
+    for i in $(seq 1 200); do
+        [ "$(betting_screen) $(cursor)" = "$1" ] && return 0
+        sleep 0.05
+    done
+    expect_eq "$(betting_screen) $(cursor)" "$1" "$2"
+}
 
 # The keypad in the mode the game sets, under tmux-256color, whose terminal
 # description names none of the keypad's keys; xterm-256color, which names
@@ -104,39 +120,79 @@ expect_eq "$(row 1 | sed 's/ *$//')" "Input account: (length<=8)(account <> x)ok
 stop_game
 
 # The title and the betting screen, cell for cell and with the cursor, under
-# each terminal type, against those under the first.
+# each terminal type.
 for type in xterm-256color tmux-256color screen linux vt100 vt220; do
     start_with TERM=$type
-    wait_for "Press any key to continue..."
-    settled
-    title="$(screen_rows) $(cursor)"
+    wait_screen "$TITLE" "the title under $type"
     keys a 1
     wait_for "Input account:"
     type_text "cells"
     keys Enter
-    wait_for "8: ADD THE BET"
-    settled
+    wait_screen "$BETTING" "the betting screen under $type"
     row 13 | grep -qE "^computer: [0-9]+ BET: [0-9]+ *$" || fail "the computer's line under $type: $(row 13)"
-    betting="$(betting_screen) $(cursor)"
-    if [ -z "${first_title:-}" ]; then
-        first_title="$title" first_betting="$betting" first_type="$type"
-    else
-        expect_eq "$title" "$first_title" "the title under $type and $first_type"
-        expect_eq "$betting" "$first_betting" "the betting screen under $type and $first_type"
-    fi
+    last="$(screen_rows)"
     keys x
     expect_eq "$(wait_exit)" "0" "exit status under $type"
+    # The last screen stays, cell for cell: as the copy in the normal
+    # screen, or at the foot of a terminal without a screen of its own.
+    expect_eq "$(screen_rows | sed '/./,$!d')" "$last" "the screen after the end under $type"
     stop_game
 done
 
 # LINES and COLUMNS exported: the game is shown as in any 80x25 terminal.
 start_with LINES=20 COLUMNS=70 TERM=xterm-256color
-wait_for "Press any key to continue..."
-expect_eq "$(screen_rows) $(cursor)" "$first_title" "the title with LINES=20 COLUMNS=70"
+wait_screen "$TITLE" "the title with LINES=20 COLUMNS=70"
 keys x
 wait_for "1: NEW GAME"
 keys x
 expect_eq "$(wait_exit)" "0" "exit status with LINES=20 COLUMNS=70"
+stop_game
+
+# NUL (Ctrl-Space) is a key of its own: it leaves the title; its second
+# read, 3, does nothing at the menu.
+start_with TERM=xterm-256color
+wait_for "Press any key to continue..."
+keys C-Space
+wait_for "1: NEW GAME"
+keys x
+expect_eq "$(wait_exit)" "0" "exit status after NUL on the title"
+stop_game
+
+# One character, one key: in a UTF-8 terminal a character of two bytes is
+# echoed in one cell and counts one toward the 8 of a name, and the account
+# saves and loads again under its name.
+export LC_ALL=C.UTF-8
+name="éèàüñÿßø"
+prompt="Input account: (length<=8)(account <> x)"
+start_with TERM=xterm-256color
+wait_for "Press any key to continue..."
+keys a 1
+wait_for "Input account:"
+type_text "${name}é"
+for i in $(seq 1 100); do [ "$(cursor)" = "49,0" ] && break; sleep 0.05; done
+expect_eq "$(row 1) $(cursor)" "$prompt${name}é 49,0" "nine characters echoed"
+keys Enter
+for i in $(seq 1 100); do [ "$(row 1)" = "$prompt" ] && break; sleep 0.05; done
+expect_eq "$(row 1) $(cursor)" "$prompt 40,0" "the prompt again after nine characters"
+type_text "$name"
+keys Enter
+wait_for "8: ADD THE BET"
+expect_eq "$(row 1)" "$name: 1000 BET: 0$(printf '%28s' '')x: EXIT TO SYSTEM" "the player's line of a name of 8 characters"
+keys 8 4
+wait_for "4: CALL CARD"
+keys x
+expect_eq "$(wait_exit)" "0" "exit status in the first hand"
+expect_eq "$(find "$WORK" -maxdepth 1 -name '*.dat' | wc -l)" "1" "account files"
+stop_game
+start_with TERM=xterm-256color
+wait_for "Press any key to continue..."
+keys a 2
+wait_for "Input account:"
+type_text "$name"
+keys Enter
+wait_for "$name: 990 BET: 0"
+keys x
+expect_eq "$(wait_exit)" "0" "exit status after the load"
 stop_game
 expect_none_running
 echo "terminal_types: passed"

@@ -4,8 +4,12 @@
 // This is the one file of the game that includes curses.
 #include "screen/terminal.h"
 
+// The wide functions, so that a cell's 8-bit character shows as itself in a
+// UTF-8 terminal.
+#define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -14,10 +18,13 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -44,12 +51,55 @@ int signal_pipe[2] = {-1, -1};
 
 // Saved for the emergency restore on a fatal signal, where curses cannot run.
 int tty_fd = -1;
+int tty_out_fd = -1;
 struct termios saved_termios;
 bool have_saved_termios = false;
 char show_cursor[64] = "";
 
 // Whether curses is up; the one restore path checks it so it runs once.
 volatile sig_atomic_t curses_up = 0;
+
+// Whether the terminal's character set is UTF-8: its characters come in
+// several bytes and the cells' 8-bit characters go out as such.
+bool utf8_terminal = false;
+
+// Alt as Esc and the key (xterm's metaSendsEscape, private mode 1036), asked
+// of terminals that take control sequences: without it Debian's xterm sends
+// Alt+N as a character of its own. The mode as it was is saved first and put
+// back at every end; a terminal that does not know the mode ignores both.
+constexpr char ALT_ESCAPE_ON[] = "\x1b[?1036s\x1b[?1036h";
+constexpr char ALT_ESCAPE_BACK[] = "\x1b[?1036r";
+volatile sig_atomic_t alt_escape_asked = 0;
+// Asked at the start, so asked again when the game comes back from a suspend.
+bool alt_escape_wanted = false;
+
+void ask_alt_escape() {
+    [[maybe_unused]] ssize_t n = write(tty_out_fd, ALT_ESCAPE_ON, sizeof ALT_ESCAPE_ON - 1);
+    alt_escape_asked = 1;
+}
+
+// Safe in a signal handler: one write.
+void give_back_alt_escape() {
+    if (!alt_escape_asked) return;
+    alt_escape_asked = 0;
+    [[maybe_unused]] ssize_t n = write(tty_out_fd, ALT_ESCAPE_BACK, sizeof ALT_ESCAPE_BACK - 1);
+}
+
+// The character a cell's byte shows as, or none for a byte that has no
+// printable character here (it shows as a placeholder). Up to U+00FF a
+// UTF-8 terminal's characters are the 8-bit bytes (Latin-1); other
+// terminals show the byte in their own character set.
+bool shown_character(unsigned char byte, wchar_t& character) {
+    if (byte >= 0x20 && byte < 0x7F) {
+        character = byte;
+        return true;
+    }
+    if (byte < 0x80) return false;
+    wint_t wide = utf8_terminal ? static_cast<wint_t>(byte) : std::btowc(byte);
+    if (wide == WEOF || !std::iswprint(wide)) return false;
+    character = static_cast<wchar_t>(wide);
+    return true;
+}
 
 SCREEN* terminal_screen = nullptr;
 FILE* tty_out = nullptr;
@@ -67,7 +117,8 @@ void on_signal(int sig) {
 void on_fatal(int sig) {
     if (curses_up && have_saved_termios) {
         tcsetattr(tty_fd, TCSANOW, &saved_termios);
-        [[maybe_unused]] ssize_t n = write(tty_fd, show_cursor, std::strlen(show_cursor));
+        [[maybe_unused]] ssize_t n = write(tty_out_fd, show_cursor, std::strlen(show_cursor));
+        give_back_alt_escape();
     }
     std::signal(sig, SIG_DFL);
     raise(sig);
@@ -98,11 +149,18 @@ std::string screen_as_lines() {
     for (int r = 1; r <= last; ++r) {
         std::string row(model.cells[r - 1].begin(), model.cells[r - 1].end());
         row.erase(row.find_last_not_of(' ') + 1);
-        for (char& c : row) {
-            auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte >= 0x7F) c = '?';
+        for (char c : row) {
+            wchar_t character;
+            if (!shown_character(static_cast<unsigned char>(c), character)) {
+                text += '?';
+            } else if (character < 0x80 || !utf8_terminal) {
+                text += c;
+            } else {
+                text += static_cast<char>(0xC0 | (character >> 6));
+                text += static_cast<char>(0x80 | (character & 0x3F));
+            }
         }
-        text += row + "\n";
+        text += "\n";
     }
     return text;
 }
@@ -114,6 +172,8 @@ void restore_terminal() {
     if (!curses_up) return;
     curses_up = 0;
     endwin();
+    std::fflush(tty_out);
+    give_back_alt_escape();
     std::fputs(screen_as_lines().c_str(), tty_out);
     std::fflush(tty_out);
 }
@@ -226,10 +286,13 @@ class TerminalBackend : public ConsoleBackend {
 
     void suspend() {
         endwin();
+        std::fflush(tty_out);
+        give_back_alt_escape();
         install(SIGTSTP, SIG_DFL);
         raise(SIGTSTP);
         // Resumed.
         install(SIGTSTP, on_signal);
+        if (alt_escape_wanted) ask_alt_escape();
         repaint();
     }
 
@@ -254,6 +317,10 @@ class TerminalBackend : public ConsoleBackend {
         if (notice_shown_) {
             werase(stdscr);
             notice_shown_ = false;
+            // Keys typed while the notice showed are dropped: the player could
+            // not see what they would do. Keys typed ahead on a screen of the
+            // right size, also during a pause, stay queued.
+            flushinp();
         }
         const ScreenModel& model = screen_model();
         for (int r = 0; r < SCREEN_ROWS; ++r) {
@@ -261,9 +328,17 @@ class TerminalBackend : public ConsoleBackend {
                 char cell = model.cells[r][c];
                 if (shadow_valid_ && shadow_[r][c] == cell) continue;
                 shadow_[r][c] = cell;
-                auto byte = static_cast<unsigned char>(cell);
-                chtype shown = (byte >= 0x20 && byte < 0x7F) ? byte : ('?' | A_REVERSE);
-                mvwaddch(stdscr, r, c, shown);
+                wchar_t character;
+                if (!shown_character(static_cast<unsigned char>(cell), character)) {
+                    mvwaddch(stdscr, r, c, '?' | A_REVERSE);
+                } else if (character < 0x80) {
+                    mvwaddch(stdscr, r, c, static_cast<chtype>(character));
+                } else {
+                    const wchar_t text[] = {character, L'\0'};
+                    cchar_t wide;
+                    setcchar(&wide, text, A_NORMAL, 0, nullptr);
+                    mvwadd_wch(stdscr, r, c, &wide);
+                }
             }
         }
         shadow_valid_ = true;
@@ -295,7 +370,24 @@ class TerminalBackend : public ConsoleBackend {
 
     // The console event for one curses key, or -1 for none.
     int translate(int ch) {
-        if (ch == 27) return first_event(decode_escape([this] { return timed_byte(); }));
+        if (ch == 27) {
+            int last = -1;
+            std::vector<int> events = decode_escape([&] { return last = timed_byte(); });
+            // In a UTF-8 terminal the byte from 0x80 up that the decoder read
+            // last begins a character, read whole: after an Esc (Alt with
+            // it) no key, and as the key that cut a sequence short, that
+            // character.
+            if (utf8_terminal && last >= 0x80) {
+                int character = decode_utf8(
+                    last, [this] { return timed_byte(); }, [](int c) { ungetch(c); });
+                return events.empty() ? -1 : character;
+            }
+            return first_event(events);
+        }
+        if (ch >= 0x80 && ch <= 255 && utf8_terminal) {
+            return decode_utf8(
+                ch, [this] { return timed_byte(); }, [](int c) { ungetch(c); });
+        }
         if (ch >= 0 && ch <= 255) return byte_event(ch);
         // A key the library named from the terminal type. Bytes of the keypad
         // type its label, which types name differently (vt100's KEY_A1 is its
@@ -416,6 +508,10 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
     tty_in = in;
     tty_out = out;
     tty_fd = fileno(tty_in);
+    tty_out_fd = fileno(tty_out);
+    // The terminal's character set, from the locale as every program takes it.
+    std::setlocale(LC_CTYPE, "");
+    utf8_terminal = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     have_saved_termios = tcgetattr(tty_fd, &saved_termios) == 0;
 
     if (pipe(signal_pipe) != 0) fail(std::string("pipe: ") + std::strerror(errno));
@@ -449,9 +545,20 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    // The library takes 8 bits of input where the terminal's modes say so;
+    // input that is no terminal has no modes, and its bytes are 8 bits.
+    if (!isatty(tty_fd)) meta(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     set_escdelay(ESCAPE_WAIT_MS);
     curs_set(1);
 
+    // Terminals that place the cursor with a control sequence (ESC [) read
+    // others and pass over those they do not know; vt52 and its kind do not.
+    const char* address = tigetstr("cup");
+    if (address != nullptr && address != reinterpret_cast<char*>(-1) &&
+        std::strncmp(address, "\x1b[", 2) == 0) {
+        alt_escape_wanted = true;
+        ask_alt_escape();
+    }
     start_console(std::make_unique<TerminalBackend>());
 }
