@@ -16,7 +16,11 @@
 #include "accounts/unix/file_calls.h"
 #include "accounts/unix/file_name.h"
 
-namespace {
+// The save's and the load's own steps, in a namespace of their own rather
+// than an unnamed one: the run-time stop's report names a routine by the
+// names the program exports, and a step without one would take the name
+// of whatever routine lies before it.
+namespace unix_account_file {
 
 int system_openat(int dir, const char* name, int flags, mode_t mode) {
     return ::openat(dir, name, flags, mode);
@@ -285,7 +289,9 @@ void save(const Folder& folder, const std::string& name, const unsigned char* by
     file.close_checked();
 }
 
-}  // namespace
+}  // namespace unix_account_file
+
+using namespace unix_account_file;
 
 const AccountFileCalls SYSTEM_FILE_CALLS = {
     system_openat, ::read,  ::write, ::pwrite,  ::ftruncate, ::fsync,    ::fchmod,
