@@ -48,8 +48,12 @@ expect_terminal_restored
 stdout_line 1 | grep -qxE 'An unhandled exception occurred at 0x[0-9A-F]{8} :' ||
     fail "first line of the report: $(stdout_line 1)"
 expect_eq "$(stdout_line 2)" "Read past end of file" "message of the report"
-grep -q $'^  \\$[0-9A-F]\\{8\\}  LOADGAME\r$' "$WORK/.stdout" ||
-    fail "the report does not name LOADGAME: $(cat "$WORK/.stdout")"
+# Its lines name the routines on the stack, innermost first: the failure's
+# own place in LOADGAME, then its callers.
+address="$(stdout_line 1 | sed -E 's/.* at 0x([0-9A-F]{8}) :/\1/')"
+expect_eq "$(stdout_line 3)" "  \$$address  LOADGAME()" "the report's first frame"
+tr -d '\r' < "$WORK/.stdout" | grep -qxE '  \$[0-9A-F]{8}  RUN_PROGRAM\(\)' ||
+    fail "the report does not name RUN_PROGRAM(): $(cat "$WORK/.stdout")"
 expect_eq "$(tail -n 1 "$WORK/.stdout" | tr -d '\r')" "" "the report's last line"
 stop_game
 expect_none_running 10

@@ -1,12 +1,10 @@
 # End-to-end harness for the Windows program: the Linux harness, with the
 # game started as `wine torvane.exe` in the private tmux server at 80x25.
 # A test script sources this file with the .exe as its first argument; WINE
-# names the Wine loader and WINEPREFIX the build's own prefix.
+# names the build's wine-run, which runs a program in the build's own prefix.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
-: "${WINE:?WINE must name the Wine loader}"
-: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the build}"
-export WINEPREFIX WINEDEBUG=-all
+: "${WINE:?WINE must name wine-run of the build}"
 
 # The launcher writes its own process id, then becomes Wine running the
 # program, so that the id is the game's.
