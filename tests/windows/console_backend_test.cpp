@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -229,6 +230,17 @@ TEST(WindowsConsole, CtrlCEndsTheGameAtItsNextWaitAndGivesTheConsoleBack) {
     end_console();
     expect_given_back(before);
     EXPECT_EQ(buffer_row(0).substr(0, 10), "betting on");
+}
+
+TEST(WindowsConsole, AnAbortGivesTheConsoleBack) {
+    const ConsoleState before = prepare_console(80, 25);
+    EXPECT_DEATH(
+        {
+            start_terminal_console();
+            std::abort();
+        },
+        "");
+    expect_given_back(before);
 }
 
 }  // namespace

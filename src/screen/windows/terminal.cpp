@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -118,6 +119,13 @@ BOOL WINAPI on_console_event(DWORD type) {
 LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
     restore_console();
     return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// An abort (std::terminate among its causes): the same, then the abort.
+void on_abort(int sig) {
+    restore_console();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
 }
 
 // A console call that failed: the run-time stop, located in the backend.
@@ -423,6 +431,7 @@ void start_terminal_console() {
     if (stop_event == nullptr) fail("no event for the console's events");
     SetConsoleCtrlHandler(on_console_event, TRUE);
     SetUnhandledExceptionFilter(on_crash);
+    std::signal(SIGABRT, on_abort);
     console_up = true;
     // At the exit the console is given back first, then an own window waits.
     std::atexit(wait_when_window_owned);
