@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,15 +14,16 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "accounts/account.h"
-#include "accounts/unix/file_calls.h"
 #include "screen/console.h"
 #include "screen/runtime.h"
 #include "shell/state.h"
+#include "support/platform_files.h"
 
 namespace game_test {
 
@@ -142,19 +142,24 @@ inline std::vector<std::string> folder_names() {
 class GameTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "torvane-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        // A folder of a new name: creating it fails if the name is taken.
+        std::random_device seed;
+        std::mt19937_64 names(seed());
+        std::error_code error;
+        do {
+            folder_ = std::filesystem::temp_directory_path() /
+                      ("torvane-test-" + std::to_string(names()));
+        } while (!std::filesystem::create_directory(folder_, error) && !error);
+        ASSERT_FALSE(error) << "could not make a test folder: " << error.message();
         home_ = std::filesystem::current_path();
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
+        std::filesystem::current_path(folder_);
+        restore_system_file_calls();
         set_state("tester", 1000, 1000, 0, 0);
     }
 
     void TearDown() override {
-        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
-        ASSERT_EQ(chdir(home_.c_str()), 0);
+        restore_system_file_calls();
+        std::filesystem::current_path(home_);
         // A test may have taken away the write permission of its folder.
         std::error_code ignored;
         for (auto it = std::filesystem::recursive_directory_iterator(folder_, ignored);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "accounts/unix/file_calls.h"
+#include "screen/unix/errno_stop.h"
 
 namespace {
 
