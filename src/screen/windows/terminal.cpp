@@ -1,0 +1,404 @@
+// The console backend on Windows: renders the screen model into the top left
+// of the console window with the console API (only the cells that changed),
+// reads key records into console events, waits on the input handle without
+// using the processor, and owns every way of giving the console back: its
+// modes, cursor and code pages are restored on every way out.
+#include "screen/terminal.h"
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "screen/console.h"
+#include "screen/key_records.h"
+
+namespace {
+
+static_assert(RECORD_KEY == KEY_EVENT && RECORD_MOUSE == MOUSE_EVENT &&
+              RECORD_WINDOW_SIZE == WINDOW_BUFFER_SIZE_EVENT && RECORD_MENU == MENU_EVENT &&
+              RECORD_FOCUS == FOCUS_EVENT);
+static_assert(KEY_RIGHT_ALT == RIGHT_ALT_PRESSED && KEY_LEFT_ALT == LEFT_ALT_PRESSED &&
+              KEY_RIGHT_CTRL == RIGHT_CTRL_PRESSED && KEY_LEFT_CTRL == LEFT_CTRL_PRESSED &&
+              KEY_SHIFT == SHIFT_PRESSED && KEY_NUMLOCK == NUMLOCK_ON &&
+              KEY_ENHANCED == ENHANCED_KEY);
+static_assert(vk::TAB == VK_TAB && vk::CLEAR == VK_CLEAR && vk::RETURN == VK_RETURN &&
+              vk::MENU == VK_MENU && vk::ESCAPE == VK_ESCAPE && vk::PRIOR == VK_PRIOR &&
+              vk::NEXT == VK_NEXT && vk::END == VK_END && vk::HOME == VK_HOME &&
+              vk::LEFT == VK_LEFT && vk::UP == VK_UP && vk::RIGHT == VK_RIGHT &&
+              vk::DOWN == VK_DOWN && vk::INSERT == VK_INSERT && vk::DELETE_KEY == VK_DELETE &&
+              vk::F1 == VK_F1 && vk::F12 == VK_F12);
+
+// What Windows console programs end with on Ctrl-C, Ctrl-Break, a closed
+// window, a logoff or a shutdown: the status their default handler gives.
+constexpr int CONSOLE_EVENT_STATUS = static_cast<int>(0xC000013AU);  // STATUS_CONTROL_C_EXIT
+
+// How often a window too small for the game is looked at again: the console
+// tells of a new buffer size, not always of a new window size.
+constexpr DWORD SMALL_WINDOW_CHECK_MS = 250;
+
+HANDLE console_in = INVALID_HANDLE_VALUE;
+HANDLE console_out = INVALID_HANDLE_VALUE;
+
+// The console as the game found it, given back on every way out.
+DWORD saved_input_mode = 0;
+DWORD saved_output_mode = 0;
+CONSOLE_CURSOR_INFO saved_cursor{};
+UINT saved_input_code_page = 0;
+UINT saved_output_code_page = 0;
+// The console's own colours, kept for every cell the game writes.
+WORD attributes = 0;
+
+// Whether the console is the game's; the one restore path checks it so it
+// runs once, whichever thread or exit reaches it first.
+std::atomic<bool> console_up{false};
+
+// The console event that ends the game (CTRL_C_EVENT and the others), or -1.
+// The handler only records it and sets `stop_event`; the game acts on it at
+// its next wait, so a save in progress is finished first.
+std::atomic<int> console_event{-1};
+HANDLE stop_event = nullptr;
+
+// Whether the console window was made for the game alone (started from
+// Explorer or a shortcut); it then stays open until a key is pressed.
+bool owns_window = false;
+
+// The cell where the game's top left is drawn, in the screen buffer.
+COORD origin{0, 0};
+// The last row of the screen model that is not blank, from 1; 0 for none.
+int last_used_row() {
+    const ScreenModel& model = screen_model();
+    for (int r = SCREEN_ROWS; r > 0; --r) {
+        for (char c : model.cells[r - 1]) {
+            if (c != ' ') return r;
+        }
+    }
+    return 0;
+}
+
+// The one restore path: the console's modes, cursor and code pages as they
+// were, and the cursor on the row below the last screen, which stays in the
+// window above what comes next.
+void restore_console() {
+    if (!console_up.exchange(false)) return;
+    SetConsoleMode(console_in, saved_input_mode);
+    SetConsoleMode(console_out, saved_output_mode);
+    SetConsoleCursorInfo(console_out, &saved_cursor);
+    SetConsoleCP(saved_input_code_page);
+    SetConsoleOutputCP(saved_output_code_page);
+    int last = last_used_row();
+    if (last == 0) {
+        SetConsoleCursorPosition(console_out, origin);
+        return;
+    }
+    // On the last row used, then a line end: at the foot of the buffer the
+    // console scrolls, as a line written there would.
+    SetConsoleCursorPosition(console_out, COORD{origin.X, static_cast<SHORT>(origin.Y + last - 1)});
+    DWORD written = 0;
+    WriteConsoleW(console_out, L"\r\n", 2, &written, nullptr);
+}
+
+// The console ends the process once this returns for a closed window, a
+// logoff or a shutdown; the game ends it sooner itself, at its next wait.
+BOOL WINAPI on_console_event(DWORD type) {
+    int expected = -1;
+    console_event.compare_exchange_strong(expected, static_cast<int>(type));
+    SetEvent(stop_event);
+    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
+    Sleep(INFINITE);
+    return TRUE;
+}
+
+// A crash: the console gets its modes back before the process dies.
+LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
+    restore_console();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// A console call that failed: the run-time stop, located in the backend.
+[[noreturn]] void console_failed(bool reading) {
+    DWORD err = GetLastError();
+    if (err == ERROR_INVALID_HANDLE) {
+        raise_stop_at(ERR_INVALID_HANDLE, false, __builtin_return_address(0));
+    }
+    if (reading || err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA) {
+        raise_stop_at(ERR_READ_PAST_END, false, __builtin_return_address(0));
+    }
+    raise_stop_at(static_cast<int>(err), true, __builtin_return_address(0));
+}
+
+// A cell of the screen model as the console shows it: printable ASCII and
+// the Latin-1 letters and signs as themselves (the keyboard gives those as
+// bytes), any other byte as a placeholder in its one cell.
+wchar_t shown(char cell) {
+    auto byte = static_cast<unsigned char>(cell);
+    if ((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0) return static_cast<wchar_t>(byte);
+    return L'?';
+}
+
+class WindowsConsoleBackend : public ConsoleBackend {
+  public:
+    int next_key() override {
+        for (;;) {
+            check_stop();
+            render();
+            if (too_small_) keys_.clear();
+            if (!keys_.empty()) {
+                int event = keys_.front();
+                keys_.pop_front();
+                return event;
+            }
+            HANDLE handles[] = {stop_event, console_in};
+            DWORD woke = WaitForMultipleObjects(2, handles, FALSE,
+                                                too_small_ ? SMALL_WINDOW_CHECK_MS : INFINITE);
+            if (woke == WAIT_OBJECT_0 + 1) read_records();
+            if (woke == WAIT_FAILED) console_failed(true);
+        }
+    }
+
+    void pause(int ms) override {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            check_stop();
+            render();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+            if (left <= 0) return;
+            // Keys typed meanwhile stay in the console's input, in order.
+            WaitForSingleObject(stop_event, static_cast<DWORD>(left));
+        }
+    }
+
+    void end() override {
+        if (!console_up) return;
+        // The program is ending already: the last screen goes out if it can,
+        // and a failed write here changes nothing about how it ends.
+        ending_ = true;
+        render();
+        restore_console();
+    }
+
+  private:
+    void check_stop() {
+        if (console_event.load() >= 0) throw ProgramEnd{CONSOLE_EVENT_STATUS};
+    }
+
+    // Takes what the console has read: key records become events, a new
+    // buffer size has the window looked at again. While the notice shows,
+    // keys are dropped: the player cannot see what they would do.
+    void read_records() {
+        INPUT_RECORD records[64];
+        DWORD count = 0;
+        if (!ReadConsoleInputW(console_in, records, 64, &count)) console_failed(true);
+        for (DWORD i = 0; i < count; ++i) {
+            const INPUT_RECORD& r = records[i];
+            if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) layout_valid_ = false;
+            if (too_small_) continue;
+            ConsoleRecord record;
+            record.kind = r.EventType;
+            if (r.EventType == KEY_EVENT) {
+                const KEY_EVENT_RECORD& key = r.Event.KeyEvent;
+                record.key_down = key.bKeyDown != FALSE;
+                record.repeat = key.wRepeatCount;
+                record.virtual_key = key.wVirtualKeyCode;
+                record.scan_code = key.wVirtualScanCode;
+                record.character = key.uChar.UnicodeChar;
+                record.state = key.dwControlKeyState;
+            }
+            for (int event : record_events(record)) keys_.push_back(event);
+        }
+    }
+
+    // Looks at the window: where its top left lies and whether the game
+    // fits. A window that moved or changed size is drawn afresh.
+    void look_at_window() {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!GetConsoleScreenBufferInfo(console_out, &info)) {
+            if (ending_) return;
+            console_failed(false);
+        }
+        const SMALL_RECT& w = info.srWindow;
+        if (layout_valid_ && w.Left == window_.Left && w.Top == window_.Top &&
+            w.Right == window_.Right && w.Bottom == window_.Bottom) {
+            return;
+        }
+        window_ = w;
+        layout_valid_ = true;
+        origin = COORD{w.Left, w.Top};
+        too_small_ = w.Right - w.Left + 1 < SCREEN_COLUMNS || w.Bottom - w.Top + 1 < SCREEN_ROWS;
+        notice_shown_ = false;
+        shadow_valid_ = false;
+    }
+
+    // Blanks the window, in the console's own colours.
+    void blank_window() {
+        const DWORD width = static_cast<DWORD>(window_.Right - window_.Left + 1);
+        for (SHORT y = window_.Top; y <= window_.Bottom; ++y) {
+            DWORD done = 0;
+            COORD at{window_.Left, y};
+            if (!FillConsoleOutputCharacterW(console_out, L' ', width, at, &done) ||
+                !FillConsoleOutputAttribute(console_out, attributes, width, at, &done)) {
+                write_failed();
+            }
+        }
+    }
+
+    void render() {
+        look_at_window();
+        if (too_small_) {
+            if (!notice_shown_) {
+                blank_window();
+                static const wchar_t NOTICE[] =
+                    L"TORVANE needs a terminal of at least 80 columns and 25 rows.";
+                DWORD done = 0;
+                if (!WriteConsoleOutputCharacterW(console_out, NOTICE, sizeof NOTICE / 2 - 1,
+                                                  origin, &done) ||
+                    !SetConsoleCursorPosition(console_out, origin)) {
+                    write_failed();
+                }
+                notice_shown_ = true;
+            }
+            return;
+        }
+        if (!shadow_valid_) blank_window();
+        const ScreenModel& model = screen_model();
+        for (int r = 0; r < SCREEN_ROWS; ++r) write_changes(r, model.cells[r]);
+        shadow_valid_ = true;
+        COORD cursor{static_cast<SHORT>(origin.X + model.column - 1),
+                     static_cast<SHORT>(origin.Y + model.row - 1)};
+        if (!SetConsoleCursorPosition(console_out, cursor)) write_failed();
+    }
+
+    // Writes the runs of cells of one row that differ from what the
+    // console shows, each with one call.
+    void write_changes(int r, const std::array<char, SCREEN_COLUMNS>& row) {
+        int c = 0;
+        while (c < SCREEN_COLUMNS) {
+            if (shadow_valid_ && shadow_[r][c] == row[c]) {
+                ++c;
+                continue;
+            }
+            int first = c;
+            CHAR_INFO run[SCREEN_COLUMNS];
+            while (c < SCREEN_COLUMNS && !(shadow_valid_ && shadow_[r][c] == row[c])) {
+                run[c - first].Char.UnicodeChar = shown(row[c]);
+                run[c - first].Attributes = attributes;
+                shadow_[r][c] = row[c];
+                ++c;
+            }
+            SMALL_RECT target{
+                static_cast<SHORT>(origin.X + first), static_cast<SHORT>(origin.Y + r),
+                static_cast<SHORT>(origin.X + c - 1), static_cast<SHORT>(origin.Y + r)};
+            if (!WriteConsoleOutputW(console_out, run, COORD{static_cast<SHORT>(c - first), 1},
+                                     COORD{0, 0}, &target)) {
+                write_failed();
+            }
+        }
+    }
+
+    void write_failed() {
+        if (!ending_) console_failed(false);
+    }
+
+    std::deque<int> keys_;
+    std::array<std::array<char, SCREEN_COLUMNS>, SCREEN_ROWS> shadow_{};
+    bool shadow_valid_ = false;
+    SMALL_RECT window_{};
+    bool layout_valid_ = false;
+    bool too_small_ = false;
+    bool notice_shown_ = false;
+    bool ending_ = false;
+};
+
+// At the exit, after the report of a run-time stop if there is one: a
+// console window made for the game alone stays open until a key is pressed,
+// without drawing anything new, so that the last screen does not vanish
+// with it. Not after Ctrl-C or a closed window: the player asked to leave.
+void wait_when_window_owned() {
+    if (!owns_window || console_event.load() >= 0) return;
+    std::fflush(stdout);
+    FlushConsoleInputBuffer(console_in);
+    for (;;) {
+        HANDLE handles[] = {stop_event, console_in};
+        if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+        INPUT_RECORD records[64];
+        DWORD count = 0;
+        if (!ReadConsoleInputW(console_in, records, 64, &count)) return;
+        for (DWORD i = 0; i < count; ++i) {
+            if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown) {
+                ConsoleRecord record;
+                record.virtual_key = records[i].Event.KeyEvent.wVirtualKeyCode;
+                record.character = records[i].Event.KeyEvent.uChar.UnicodeChar;
+                record.state = records[i].Event.KeyEvent.dwControlKeyState;
+                if (!record_events(record).empty()) return;
+            }
+        }
+    }
+}
+
+// Whether this process is the only one on a console window that is shown:
+// a window opened for it alone. From cmd or PowerShell the shell shares the
+// console; Windows Terminal and Wine in a Unix terminal show no console window.
+bool console_window_is_own() {
+    DWORD processes[2];
+    HWND window = GetConsoleWindow();
+    return GetConsoleProcessList(processes, 2) == 1 && window != nullptr && IsWindowVisible(window);
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error("torvane: " + what);
+}
+
+HANDLE open_console(const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+void start_terminal_console() {
+    // The console itself, not standard input and output: standard output
+    // stays free for the report of the run-time stop.
+    console_in = open_console(L"CONIN$");
+    console_out = open_console(L"CONOUT$");
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (console_in == INVALID_HANDLE_VALUE || console_out == INVALID_HANDLE_VALUE ||
+        !GetConsoleMode(console_in, &saved_input_mode) ||
+        !GetConsoleMode(console_out, &saved_output_mode) ||
+        !GetConsoleScreenBufferInfo(console_out, &info) ||
+        !GetConsoleCursorInfo(console_out, &saved_cursor)) {
+        fail("no console: this program runs in a console window");
+    }
+    saved_input_code_page = GetConsoleCP();
+    saved_output_code_page = GetConsoleOutputCP();
+    attributes = info.wAttributes;
+    owns_window = console_window_is_own();
+
+    stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stop_event == nullptr) fail("no event for the console's events");
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+    SetUnhandledExceptionFilter(on_crash);
+    console_up = true;
+    // At the exit the console is given back first, then an own window waits.
+    std::atexit(wait_when_window_owned);
+    std::atexit(restore_console);
+
+    // Key records one at a time, with the buffer's new sizes; Ctrl-C as the
+    // console's event, not as a key. Quick edit and insert stay as they were.
+    SetConsoleMode(console_in,
+                   ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
+                       (saved_input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE)));
+    CONSOLE_CURSOR_INFO cursor = saved_cursor;
+    cursor.bVisible = TRUE;
+    SetConsoleCursorInfo(console_out, &cursor);
+
+    start_console(std::make_unique<WindowsConsoleBackend>());
+}
