@@ -220,14 +220,6 @@ const AccountFileCalls SYSTEM_FILE_CALLS = {system_open,  ::read,     ::write,  
                                             system_lstat, ::readlink, system_access, ::geteuid};
 AccountFileCalls ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
 
-Text save_temp_prefix(const Text& file_name) {
-    // Hidden beside the account file, within the length a file name may have.
-    Text name = ".";
-    name.append(file_name, 0, TEXT_LIMIT - 8);
-    name.append(".");
-    return name;
-}
-
 bool account_name_allowed(const Text& name) {
     // A '/' would reach outside the working folder.
     return name.find('/') == Text::npos;
