@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,27 @@ TEST_F(WindowsSaveTest, WindowsErrorsStopWithTheReportsCodes) {
     for (const auto& [error, message] : codes) {
         EXPECT_EQ(outcome_of([e = error] { windows_error(e); }), "stopped: " + message) << error;
     }
+}
+
+TEST_F(WindowsSaveTest, AFailedSavesReportNamesTheStepThatFailedAndItsCallers) {
+    ACCOUNT_FILE_CALLS.flush_file_buffers = [](HANDLE) {
+        ::SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    };
+    AccountBytes bytes{};
+    std::vector<std::string> lines;
+    try {
+        write_account_file("acct.dat", bytes);
+    } catch (const RunTimeStop& stop) {
+        std::istringstream report(stop_report(stop));
+        for (std::string line; std::getline(report, line);) lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "Unknown Run-Time error : 029");
+    // The first line locates the step itself, the next its caller.
+    EXPECT_EQ(lines[0].substr(37, 8), lines[2].substr(3, 8));
+    EXPECT_NE(lines[2].find("  windows_account_file::replace("), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("  write_account_file("), std::string::npos) << lines[3];
 }
 
 }  // namespace
