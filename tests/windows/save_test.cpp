@@ -55,7 +55,18 @@ TEST_F(WindowsSaveTest, ASaveWritesTheEightBytesByEitherRenameAndTheLoadReadsThe
          {Route{"the system's own", true}, Route{"a system without the rename by handle", false}}) {
         SCOPED_TRACE(route.label);
         static int moves;
+        static std::string opens;  // each open's disposition, and whether it shares all
         moves = 0;
+        opens.clear();
+        ACCOUNT_FILE_CALLS.create_file = [](const wchar_t* path, DWORD access, DWORD share,
+                                            DWORD disposition, DWORD attributes) {
+            opens += disposition == CREATE_NEW      ? "new"
+                     : disposition == OPEN_EXISTING ? "existing"
+                                                    : "other";
+            const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+            opens += share == all ? " " : "(not shared) ";
+            return SYSTEM_FILE_CALLS.create_file(path, access, share, disposition, attributes);
+        };
         ACCOUNT_FILE_CALLS.move_file = [](const wchar_t* from, const wchar_t* to, DWORD flags) {
             ++moves;
             return SYSTEM_FILE_CALLS.move_file(from, to, flags);
@@ -79,6 +90,9 @@ TEST_F(WindowsSaveTest, ASaveWritesTheEightBytesByEitherRenameAndTheLoadReadsThe
         EXPECT_EQ(file_bytes("acct.dat"), NEW);
         EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
         EXPECT_EQ(load("acct.dat"), NEW);
+        // Each save looks for the old file, then makes its temporary file
+        // anew; the load opens the file. Every open shares all.
+        EXPECT_EQ(opens, "existing new existing new existing ");
         if (!route.by_handle) {
             EXPECT_EQ(moves, 2);
         }
