@@ -22,6 +22,7 @@
 
 #include "screen/console.h"
 #include "screen/key_records.h"
+#include "screen/windows/system_error.h"
 
 namespace {
 
@@ -128,16 +129,16 @@ void on_abort(int sig) {
     std::raise(sig);
 }
 
-// A console call that failed: the run-time stop, located in the backend.
-[[noreturn]] void console_failed(bool reading) {
-    DWORD err = GetLastError();
-    if (err == ERROR_INVALID_HANDLE) {
-        raise_stop_at(ERR_INVALID_HANDLE, false, __builtin_return_address(0));
-    }
-    if (reading || err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA) {
+// A console call that failed: the run-time stop, located in the backend's
+// routine that made the call. Input that can no longer be read is the end
+// of keyboard input, as on Linux; any other failure maps the system's code.
+[[noreturn, gnu::noinline]] void console_failed(bool reading) {
+    const DWORD err = GetLastError();
+    if (reading && err != ERROR_INVALID_HANDLE) {
         raise_stop_at(ERR_READ_PAST_END, false, __builtin_return_address(0));
     }
-    raise_stop_at(static_cast<int>(err), true, __builtin_return_address(0));
+    const StopCode stop = stop_code_for(err);
+    raise_stop_at(stop.code, stop.unknown, __builtin_return_address(0));
 }
 
 // An input record of the console in the terms of the key table.
