@@ -191,7 +191,8 @@ class WindowsConsoleBackend : public ConsoleBackend {
         for (;;) {
             check_stop();
             render();
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            // Rounded up: a pause never ends before its time.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
                             deadline - std::chrono::steady_clock::now())
                             .count();
             if (left <= 0) return;
