@@ -23,6 +23,7 @@ LIMIT = 1.2
 # console may send the blanks before it as cursor moves.
 DRAWN = b"continue..."
 MENU_DRAWN = b"EXIT"
+IDLE_S = 5
 CONTROL = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>]")
 
 
@@ -61,6 +62,12 @@ class Run:
         self.seen = b""
         os.write(self.master, keys)
 
+    def cpu_ticks(self):
+        """CPU time used so far by the Wine process, user and system, in ticks."""
+        with open(f"/proc/{self.process.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
     def finish(self):
         """Waits for the program's end, reading what it still sends."""
         deadline = time.monotonic() + 30
@@ -96,6 +103,28 @@ def start_bare(wine_run, program, folder):
     return seconds
 
 
+def idle_ticks(wine_run, torvane, bare, folder, seconds=IDLE_S):
+    """CPU ticks each program uses over the same seconds waiting for a key."""
+    game = Run(wine_run, torvane, folder)
+    reference = Run(wine_run, bare, folder)
+    game.wait_for(DRAWN)
+    reference.wait_for(DRAWN)
+    before = game.cpu_ticks(), reference.cpu_ticks()
+    deadline = time.monotonic() + seconds
+    while (left := deadline - time.monotonic()) > 0:
+        ready, _, _ = select.select([game.master, reference.master], [], [], left)
+        for fd in ready:
+            os.read(fd, 65536)
+    used = game.cpu_ticks() - before[0], reference.cpu_ticks() - before[1]
+    game.send(b" ")
+    game.wait_for(MENU_DRAWN)
+    game.send(b"x")
+    reference.send(b" ")
+    if game.finish() != 0 or reference.finish() != 0:
+        raise RuntimeError("a program did not end with status 0 after waiting")
+    return used
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     starts = int(sys.argv[2]) if len(sys.argv) > 2 else 21
@@ -109,6 +138,7 @@ def main():
         for _ in range(starts):
             game_s.append(start_torvane(wine_run, torvane, folder))
             bare_s.append(start_bare(wine_run, bare, folder))
+        idle_game, idle_bare = idle_ticks(wine_run, torvane, bare, folder)
     game_ms = statistics.median(game_s) * 1000
     bare_ms = statistics.median(bare_s) * 1000
     ratio = game_ms / bare_ms
@@ -116,6 +146,9 @@ def main():
     print(f"{'figure':<40} {'torvane.exe':>12} {'bare console':>13} {'ratio':>6}  limit")
     print(f"{'start-up under Wine: exec to title':<40} {game_ms:>9.1f} ms {bare_ms:>10.1f} ms "
           f"{ratio:>5.2f}x  <= {LIMIT}x {verdict}")
+    tick = os.sysconf("SC_CLK_TCK")
+    print(f"{'CPU while waiting for a key, ' + str(IDLE_S) + ' s':<40} {idle_game * 1000 // tick:>9} ms "
+          f"{idle_bare * 1000 // tick:>10} ms")
     print(f"Medians of {starts} starts of each, taken in turn, under "
           f"{subprocess.run([os.path.join(build, 'wine-run'), '--version'], capture_output=True, text=True).stdout.strip()}"
           f"; quartiles torvane.exe {quartiles(game_s)}, bare {quartiles(bare_s)}.")
