@@ -221,6 +221,9 @@ class WindowsConsoleBackend : public ConsoleBackend {
     void read_records() {
         INPUT_RECORD records[64];
         DWORD count = 0;
+        // A read blocks while the input is empty, and Ctrl-C would wait for it.
+        if (!GetNumberOfConsoleInputEvents(console_in, &count)) console_failed(true);
+        if (count == 0) return;
         if (!ReadConsoleInputW(console_in, records, 64, &count)) console_failed(true);
         for (DWORD i = 0; i < count; ++i) {
             if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) layout_valid_ = false;
