@@ -105,8 +105,10 @@ void restore_console() {
     WriteConsoleW(console_out, L"\r\n", 2, &written, nullptr);
 }
 
-// The console ends the process once this returns for a closed window, a
-// logoff or a shutdown; the game ends it sooner itself, at its next wait.
+// Runs on a thread of the system's. For a closed window, a logoff or a
+// shutdown the system ends the process as soon as this returns, so it does
+// not return: the game ends the process itself at its next wait, once a
+// save in progress is done, and the system's time limit ends it otherwise.
 BOOL WINAPI on_console_event(DWORD type) {
     int expected = -1;
     console_event.compare_exchange_strong(expected, static_cast<int>(type));
