@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "accounts/account.h"
+#include "outcome.h"
 #include "screen/console.h"
 #include "screen/runtime.h"
 #include "shell/state.h"
@@ -100,19 +101,6 @@ inline std::vector<int> draws_of(const std::string& script) {
 // The account file of a new account (1000 each) whose first hand is staked
 // 10 by the player and 30 by the computer: 990, 970, 10, 30.
 inline const Bytes STAKED_10_30 = {0xDE, 0x03, 0xCA, 0x03, 0x0A, 0x00, 0x1E, 0x00};
-
-// How a routine ended: "returned", "ended N" (a planned end with status N) or
-// "stopped: MESSAGE" (the run-time stop).
-inline std::string outcome_of(const std::function<void()>& routine) {
-    try {
-        routine();
-        return "returned";
-    } catch (const ProgramEnd& end) {
-        return "ended " + std::to_string(end.status);
-    } catch (const RunTimeStop& stop) {
-        return "stopped: " + stop_message(stop);
-    }
-}
 
 inline std::optional<Bytes> file_bytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,18 @@ TEST_F(WindowsSaveTest, ASaveWritesTheEightBytesByEitherRenameAndTheLoadReadsThe
          {Route{"the system's own", true}, Route{"a system without the rename by handle", false}}) {
         SCOPED_TRACE(route.label);
         static int moves;
+        static std::string opens;  // each open's disposition, and whether it shares all
         moves = 0;
+        opens.clear();
+        ACCOUNT_FILE_CALLS.create_file = [](const wchar_t* path, DWORD access, DWORD share,
+                                            DWORD disposition, DWORD attributes) {
+            opens += disposition == CREATE_NEW      ? "new"
+                     : disposition == OPEN_EXISTING ? "existing"
+                                                    : "other";
+            const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+            opens += share == all ? " " : "(not shared) ";
+            return SYSTEM_FILE_CALLS.create_file(path, access, share, disposition, attributes);
+        };
         ACCOUNT_FILE_CALLS.move_file = [](const wchar_t* from, const wchar_t* to, DWORD flags) {
             ++moves;
             return SYSTEM_FILE_CALLS.move_file(from, to, flags);
@@ -78,6 +90,9 @@ TEST_F(WindowsSaveTest, ASaveWritesTheEightBytesByEitherRenameAndTheLoadReadsThe
         EXPECT_EQ(file_bytes("acct.dat"), NEW);
         EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
         EXPECT_EQ(load("acct.dat"), NEW);
+        // Each save looks for the old file, then makes its temporary file
+        // anew; the load opens the file. Every open shares all.
+        EXPECT_EQ(opens, "existing new existing new existing ");
         if (!route.by_handle) {
             EXPECT_EQ(moves, 2);
         }
@@ -300,6 +315,27 @@ TEST_F(WindowsSaveTest, WindowsErrorsStopWithTheReportsCodes) {
     for (const auto& [error, message] : codes) {
         EXPECT_EQ(outcome_of([e = error] { windows_error(e); }), "stopped: " + message) << error;
     }
+}
+
+TEST_F(WindowsSaveTest, AFailedSavesReportNamesTheStepThatFailedAndItsCallers) {
+    ACCOUNT_FILE_CALLS.flush_file_buffers = [](HANDLE) {
+        ::SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    };
+    AccountBytes bytes{};
+    std::vector<std::string> lines;
+    try {
+        write_account_file("acct.dat", bytes);
+    } catch (const RunTimeStop& stop) {
+        std::istringstream report(stop_report(stop));
+        for (std::string line; std::getline(report, line);) lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "Unknown Run-Time error : 029");
+    // The first line locates the step itself, the next its caller.
+    EXPECT_EQ(lines[0].substr(37, 8), lines[2].substr(3, 8));
+    EXPECT_NE(lines[2].find("  windows_account_file::replace("), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("  write_account_file("), std::string::npos) << lines[3];
 }
 
 }  // namespace

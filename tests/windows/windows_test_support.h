@@ -9,27 +9,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "screen/runtime.h"
+#include "outcome.h"
 
 namespace windows_test {
 
-// How a routine ended: "returned", "ended N" (a planned end with status N) or
-// "stopped: MESSAGE" (the run-time stop).
-inline std::string outcome_of(const std::function<void()>& routine) {
-    try {
-        routine();
-        return "returned";
-    } catch (const ProgramEnd& end) {
-        return "ended " + std::to_string(end.status);
-    } catch (const RunTimeStop& stop) {
-        return "stopped: " + stop_message(stop);
-    }
-}
+using game_test::outcome_of;
 
 // A name's bytes as wide characters, each byte the character of its value.
 inline std::wstring latin1(const std::string& bytes) {

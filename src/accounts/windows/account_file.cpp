@@ -12,7 +12,10 @@
 #include "accounts/windows/file_calls.h"
 #include "screen/windows/system_error.h"
 
-namespace {
+// The save's own steps have names of their own, not an anonymous namespace,
+// so that the run-time stop's report names the step that failed: it names
+// each frame by the routines the program exports.
+namespace windows_account_file {
 
 HANDLE system_create_file(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
                           DWORD attributes) {
@@ -52,6 +55,11 @@ bool retried(Call call, bool also_denied = false) {
         ACCOUNT_FILE_CALLS.sleep(SHARING_WAIT_MS);
         ::SetLastError(error);
     }
+}
+
+// Removes a file of the save's own, waiting for a share as an open does.
+void remove_file(const std::wstring& path) {
+    retried([&] { return ACCOUNT_FILE_CALLS.delete_file(path.c_str()); });
 }
 
 HANDLE open_file(const std::wstring& path, DWORD access, DWORD disposition) {
@@ -133,6 +141,14 @@ HANDLE create_temp(const std::wstring& prefix, std::wstring& name) {
     return INVALID_HANDLE_VALUE;
 }
 
+// Closes a handle of a save or load that failed, and gives the error that
+// failed it (GetLastError, or `error` where given), for the stop.
+DWORD closed_after(HANDLE file, DWORD error = ERROR_SUCCESS) {
+    if (error == ERROR_SUCCESS) error = ::GetLastError();
+    if (file != INVALID_HANDLE_VALUE) ACCOUNT_FILE_CALLS.close_handle(file);
+    return error;
+}
+
 // Writes the 8 bytes at the handle's place; false with the error set.
 bool write_bytes(HANDLE file, const unsigned char* bytes) {
     DWORD written = 0;
@@ -155,20 +171,14 @@ bool write_bytes(HANDLE file, const unsigned char* bytes) {
 // names and where its link leads: all 8 bytes in one write at its start,
 // then the file cut to 8 bytes and flushed. The handle is closed.
 void rewrite_in_place(HANDLE file, const unsigned char* bytes) {
-    auto fail = [&] {
-        const DWORD error = ::GetLastError();
-        ACCOUNT_FILE_CALLS.close_handle(file);
-        windows_error(error);
-    };
     DWORD n = 0;
-    if (!ACCOUNT_FILE_CALLS.write_file(file, bytes, FILE_BYTES, &n)) fail();
-    // Only a full disk takes part of 8 bytes.
-    if (n != FILE_BYTES) {
-        ::SetLastError(ERROR_DISK_FULL);
-        fail();
+    if (!ACCOUNT_FILE_CALLS.write_file(file, bytes, FILE_BYTES, &n)) {
+        windows_error(closed_after(file));
     }
-    if (!ACCOUNT_FILE_CALLS.set_end_of_file(file)) fail();
-    if (!ACCOUNT_FILE_CALLS.flush_file_buffers(file)) fail();
+    // Only a full disk takes part of 8 bytes.
+    if (n != FILE_BYTES) windows_error(closed_after(file, ERROR_DISK_FULL));
+    if (!ACCOUNT_FILE_CALLS.set_end_of_file(file)) windows_error(closed_after(file));
+    if (!ACCOUNT_FILE_CALLS.flush_file_buffers(file)) windows_error(closed_after(file));
     if (!ACCOUNT_FILE_CALLS.close_handle(file)) windows_error(::GetLastError());
 }
 
@@ -231,20 +241,20 @@ void replace(const std::wstring& folder, const std::wstring& name, const Text& f
     std::wstring temp;
     HANDLE file = create_temp(folder + wide(save_temp_prefix(file_name)), temp);
     if (file == INVALID_HANDLE_VALUE) windows_error(::GetLastError());
-    auto fail = [&] {
-        const DWORD error = ::GetLastError();
-        if (file != INVALID_HANDLE_VALUE) ACCOUNT_FILE_CALLS.close_handle(file);
-        retried([&] { return ACCOUNT_FILE_CALLS.delete_file(temp.c_str()); });
-        windows_error(error);
+    // Any failure: the temporary file goes, the account file stays as it was.
+    auto abandon = [&] {
+        const DWORD error = closed_after(file);
+        remove_file(temp);
+        return error;
     };
-    if (!write_bytes(file, bytes)) fail();
-    if (!ACCOUNT_FILE_CALLS.flush_file_buffers(file)) fail();
+    if (!write_bytes(file, bytes)) windows_error(abandon());
+    if (!ACCOUNT_FILE_CALLS.flush_file_buffers(file)) windows_error(abandon());
     bool held = false;
     if (put_in_place(file, temp, folder + name, name, held)) return;
-    if (!held || !existing) fail();
+    if (!held || !existing) windows_error(abandon());
     // Another game keeps opening the old file: it is written where it
     // stands, as a plain rewrite would, rather than the save stopping.
-    retried([&] { return ACCOUNT_FILE_CALLS.delete_file(temp.c_str()); });
+    remove_file(temp);
     HANDLE old = open_file(folder + name, GENERIC_WRITE, OPEN_EXISTING);
     if (old == INVALID_HANDLE_VALUE) windows_error(::GetLastError());
     rewrite_in_place(old, bytes);
@@ -267,7 +277,9 @@ bool device_name(const Text& text) {
     return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
 }
 
-}  // namespace
+}  // namespace windows_account_file
+
+using namespace windows_account_file;
 
 const AccountFileCalls SYSTEM_FILE_CALLS = {
     system_create_file,
@@ -314,17 +326,17 @@ void write_account_file(const Text& file_name, const AccountBytes& bytes) {
         replace(folder, name, file_name, bytes, false);
         return;
     }
-    auto fail = [&](DWORD error) {
-        ACCOUNT_FILE_CALLS.close_handle(file);
-        windows_error(error);
-    };
     // Only a file on a disk is an account file.
-    if (::GetFileType(file) != FILE_TYPE_DISK) fail(ERROR_ACCESS_DENIED);
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        windows_error(closed_after(file, ERROR_ACCESS_DENIED));
+    }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!ACCOUNT_FILE_CALLS.get_file_information(file, &info)) fail(::GetLastError());
+    if (!ACCOUNT_FILE_CALLS.get_file_information(file, &info)) windows_error(closed_after(file));
     // A read-only file is never replaced, also where the open let an
     // administrator write it (Wine run as root).
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) fail(ERROR_ACCESS_DENIED);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        windows_error(closed_after(file, ERROR_ACCESS_DENIED));
+    }
     // A rename would give a second hard link's name, or a symbolic link, a
     // file of its own: those are written where they stand, as a plain
     // rewrite would.
@@ -364,9 +376,7 @@ bool read_account_file(const Text& file_name, AccountBytes& bytes, std::size_t& 
         DWORD n = 0;
         if (!ACCOUNT_FILE_CALLS.read_file(file, bytes + got, static_cast<DWORD>(FILE_BYTES - got),
                                           &n)) {
-            const DWORD error = ::GetLastError();
-            ACCOUNT_FILE_CALLS.close_handle(file);
-            windows_error(error);
+            windows_error(closed_after(file));
         }
         if (n == 0) break;
         got += n;

@@ -7,18 +7,22 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "screen/console.h"
 #include "screen/key_records.h"
+#include "screen/windows/system_error.h"
 
 namespace {
 
@@ -65,10 +69,6 @@ std::atomic<bool> console_up{false};
 // its next wait, so a save in progress is finished first.
 std::atomic<int> console_event{-1};
 HANDLE stop_event = nullptr;
-
-// Whether the console window was made for the game alone (started from
-// Explorer or a shortcut); it then stays open until a key is pressed.
-bool owns_window = false;
 
 // The cell where the game's top left is drawn, in the screen buffer.
 COORD origin{0, 0};
@@ -122,16 +122,39 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// A console call that failed: the run-time stop, located in the backend.
-[[noreturn]] void console_failed(bool reading) {
-    DWORD err = GetLastError();
-    if (err == ERROR_INVALID_HANDLE) {
-        raise_stop_at(ERR_INVALID_HANDLE, false, __builtin_return_address(0));
-    }
-    if (reading || err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA) {
+// An abort (std::terminate among its causes): the same, then the abort.
+void on_abort(int sig) {
+    restore_console();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// A console call that failed: the run-time stop, located in the backend's
+// routine that made the call. Input that can no longer be read is the end
+// of keyboard input, as on Linux; any other failure maps the system's code.
+[[noreturn, gnu::noinline]] void console_failed(bool reading) {
+    const DWORD err = GetLastError();
+    if (reading && err != ERROR_INVALID_HANDLE) {
         raise_stop_at(ERR_READ_PAST_END, false, __builtin_return_address(0));
     }
-    raise_stop_at(static_cast<int>(err), true, __builtin_return_address(0));
+    const StopCode stop = stop_code_for(err);
+    raise_stop_at(stop.code, stop.unknown, __builtin_return_address(0));
+}
+
+// An input record of the console in the terms of the key table.
+ConsoleRecord record_of(const INPUT_RECORD& r) {
+    ConsoleRecord record;
+    record.kind = r.EventType;
+    if (r.EventType == KEY_EVENT) {
+        const KEY_EVENT_RECORD& key = r.Event.KeyEvent;
+        record.key_down = key.bKeyDown != FALSE;
+        record.repeat = key.wRepeatCount;
+        record.virtual_key = key.wVirtualKeyCode;
+        record.scan_code = key.wVirtualScanCode;
+        record.character = key.uChar.UnicodeChar;
+        record.state = key.dwControlKeyState;
+    }
+    return record;
 }
 
 // A cell of the screen model as the console shows it: printable ASCII and
@@ -168,7 +191,8 @@ class WindowsConsoleBackend : public ConsoleBackend {
         for (;;) {
             check_stop();
             render();
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            // Rounded up: a pause never ends before its time.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
                             deadline - std::chrono::steady_clock::now())
                             .count();
             if (left <= 0) return;
@@ -197,28 +221,19 @@ class WindowsConsoleBackend : public ConsoleBackend {
     void read_records() {
         INPUT_RECORD records[64];
         DWORD count = 0;
+        // A read blocks while the input is empty, and Ctrl-C would wait for it.
+        if (!GetNumberOfConsoleInputEvents(console_in, &count)) console_failed(true);
+        if (count == 0) return;
         if (!ReadConsoleInputW(console_in, records, 64, &count)) console_failed(true);
         for (DWORD i = 0; i < count; ++i) {
-            const INPUT_RECORD& r = records[i];
-            if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) layout_valid_ = false;
+            if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) layout_valid_ = false;
             if (too_small_) continue;
-            ConsoleRecord record;
-            record.kind = r.EventType;
-            if (r.EventType == KEY_EVENT) {
-                const KEY_EVENT_RECORD& key = r.Event.KeyEvent;
-                record.key_down = key.bKeyDown != FALSE;
-                record.repeat = key.wRepeatCount;
-                record.virtual_key = key.wVirtualKeyCode;
-                record.scan_code = key.wVirtualScanCode;
-                record.character = key.uChar.UnicodeChar;
-                record.state = key.dwControlKeyState;
-            }
-            for (int event : record_events(record)) keys_.push_back(event);
+            for (int event : record_events(record_of(records[i]))) keys_.push_back(event);
         }
     }
 
-    // Looks at the window: where its top left lies and whether the game
-    // fits. A window that moved or changed size is drawn afresh.
+    // Looks at the window: its size, and whether the game fits. A window of
+    // a new size is taken afresh, its top left as the game's.
     void look_at_window() {
         CONSOLE_SCREEN_BUFFER_INFO info;
         if (!GetConsoleScreenBufferInfo(console_out, &info)) {
@@ -226,82 +241,115 @@ class WindowsConsoleBackend : public ConsoleBackend {
             console_failed(false);
         }
         const SMALL_RECT& w = info.srWindow;
-        if (layout_valid_ && w.Left == window_.Left && w.Top == window_.Top &&
-            w.Right == window_.Right && w.Bottom == window_.Bottom) {
-            return;
-        }
-        window_ = w;
+        const int width = w.Right - w.Left + 1;
+        const int height = w.Bottom - w.Top + 1;
+        if (layout_valid_ && width == width_ && height == height_) return;
         layout_valid_ = true;
+        width_ = width;
+        height_ = height;
         origin = COORD{w.Left, w.Top};
-        too_small_ = w.Right - w.Left + 1 < SCREEN_COLUMNS || w.Bottom - w.Top + 1 < SCREEN_ROWS;
-        notice_shown_ = false;
-        shadow_valid_ = false;
+        too_small_ = width < SCREEN_COLUMNS || height < SCREEN_ROWS;
+        read_window();
     }
 
-    // Blanks the window, in the console's own colours.
-    void blank_window() {
-        const DWORD width = static_cast<DWORD>(window_.Right - window_.Left + 1);
-        for (SHORT y = window_.Top; y <= window_.Bottom; ++y) {
-            DWORD done = 0;
-            COORD at{window_.Left, y};
-            if (!FillConsoleOutputCharacterW(console_out, L' ', width, at, &done) ||
-                !FillConsoleOutputAttribute(console_out, attributes, width, at, &done)) {
-                write_failed();
+    // What the window shows now, so that only the cells that differ from it
+    // are written; where it cannot be read, every cell is written once.
+    void read_window() {
+        CHAR_INFO unknown{};
+        unknown.Char.UnicodeChar = 0xFFFF;
+        shown_.assign(static_cast<std::size_t>(width_ * height_), unknown);
+        for (int top = 0; top < height_; top += band_rows()) {
+            const int rows = std::min(band_rows(), height_ - top);
+            SMALL_RECT area = window_rows(top, rows);
+            CHAR_INFO* band = &shown_[static_cast<std::size_t>(top * width_)];
+            if (!ReadConsoleOutputW(console_out, band,
+                                    COORD{static_cast<SHORT>(width_), static_cast<SHORT>(rows)},
+                                    COORD{0, 0}, &area)) {
+                std::fill(band, band + width_ * rows, unknown);
+            }
+        }
+    }
+
+    // The calls that read or write the window take bands of rows of at most
+    // this many cells: the console limits the size of one call.
+    int band_rows() const {
+        constexpr int BAND_CELLS = 8000;
+        return std::max(1, BAND_CELLS / width_);
+    }
+
+    SMALL_RECT window_rows(int top, int rows) const {
+        return SMALL_RECT{origin.X, static_cast<SHORT>(origin.Y + top),
+                          static_cast<SHORT>(origin.X + width_ - 1),
+                          static_cast<SHORT>(origin.Y + top + rows - 1)};
+    }
+
+    // What the window is to show: the game at its top left, or the notice
+    // when it is too small, and blanks elsewhere, in the console's own colours.
+    void compose() {
+        static const char NOTICE[] = "TORVANE needs a terminal of at least 80 columns and 25 rows.";
+        CHAR_INFO blank{};
+        blank.Char.UnicodeChar = L' ';
+        blank.Attributes = attributes;
+        wanted_.assign(static_cast<std::size_t>(width_ * height_), blank);
+        if (too_small_) {
+            // The notice goes on in the next row where the window ends.
+            for (std::size_t i = 0; i + 1 < sizeof NOTICE && i < wanted_.size(); ++i) {
+                wanted_[i].Char.UnicodeChar = static_cast<wchar_t>(NOTICE[i]);
+            }
+            return;
+        }
+        const ScreenModel& model = screen_model();
+        for (int r = 0; r < SCREEN_ROWS; ++r) {
+            for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+                wanted_[static_cast<std::size_t>(r * width_ + c)].Char.UnicodeChar =
+                    shown(model.cells[r][c]);
+            }
+        }
+    }
+
+    static bool same(const CHAR_INFO& a, const CHAR_INFO& b) {
+        return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
+    }
+
+    // Writes the runs of cells of each row that differ from what the window
+    // shows, each with one call.
+    void write_changes() {
+        for (int r = 0; r < height_; ++r) {
+            const std::size_t row = static_cast<std::size_t>(r * width_);
+            int c = 0;
+            while (c < width_) {
+                if (same(wanted_[row + c], shown_[row + c])) {
+                    ++c;
+                    continue;
+                }
+                const int first = c;
+                while (c < width_ && !same(wanted_[row + c], shown_[row + c])) {
+                    shown_[row + c] = wanted_[row + c];
+                    ++c;
+                }
+                SMALL_RECT target{
+                    static_cast<SHORT>(origin.X + first), static_cast<SHORT>(origin.Y + r),
+                    static_cast<SHORT>(origin.X + c - 1), static_cast<SHORT>(origin.Y + r)};
+                if (!WriteConsoleOutputW(console_out, &wanted_[row + first],
+                                         COORD{static_cast<SHORT>(c - first), 1}, COORD{0, 0},
+                                         &target)) {
+                    write_failed();
+                }
             }
         }
     }
 
     void render() {
         look_at_window();
-        if (too_small_) {
-            if (!notice_shown_) {
-                blank_window();
-                static const wchar_t NOTICE[] =
-                    L"TORVANE needs a terminal of at least 80 columns and 25 rows.";
-                DWORD done = 0;
-                if (!WriteConsoleOutputCharacterW(console_out, NOTICE, sizeof NOTICE / 2 - 1,
-                                                  origin, &done) ||
-                    !SetConsoleCursorPosition(console_out, origin)) {
-                    write_failed();
-                }
-                notice_shown_ = true;
-            }
-            return;
-        }
-        if (!shadow_valid_) blank_window();
+        compose();
+        write_changes();
         const ScreenModel& model = screen_model();
-        for (int r = 0; r < SCREEN_ROWS; ++r) write_changes(r, model.cells[r]);
-        shadow_valid_ = true;
-        COORD cursor{static_cast<SHORT>(origin.X + model.column - 1),
-                     static_cast<SHORT>(origin.Y + model.row - 1)};
-        if (!SetConsoleCursorPosition(console_out, cursor)) write_failed();
-    }
-
-    // Writes the runs of cells of one row that differ from what the
-    // console shows, each with one call.
-    void write_changes(int r, const std::array<char, SCREEN_COLUMNS>& row) {
-        int c = 0;
-        while (c < SCREEN_COLUMNS) {
-            if (shadow_valid_ && shadow_[r][c] == row[c]) {
-                ++c;
-                continue;
-            }
-            int first = c;
-            CHAR_INFO run[SCREEN_COLUMNS];
-            while (c < SCREEN_COLUMNS && !(shadow_valid_ && shadow_[r][c] == row[c])) {
-                run[c - first].Char.UnicodeChar = shown(row[c]);
-                run[c - first].Attributes = attributes;
-                shadow_[r][c] = row[c];
-                ++c;
-            }
-            SMALL_RECT target{
-                static_cast<SHORT>(origin.X + first), static_cast<SHORT>(origin.Y + r),
-                static_cast<SHORT>(origin.X + c - 1), static_cast<SHORT>(origin.Y + r)};
-            if (!WriteConsoleOutputW(console_out, run, COORD{static_cast<SHORT>(c - first), 1},
-                                     COORD{0, 0}, &target)) {
-                write_failed();
-            }
+        COORD cursor = origin;
+        if (!too_small_) {
+            cursor.X = static_cast<SHORT>(origin.X + model.column - 1);
+            cursor.Y = static_cast<SHORT>(origin.Y + model.row - 1);
         }
+        if (!SetConsoleCursorPosition(console_out, cursor)) write_failed();
     }
 
     void write_failed() {
@@ -309,21 +357,39 @@ class WindowsConsoleBackend : public ConsoleBackend {
     }
 
     std::deque<int> keys_;
-    std::array<std::array<char, SCREEN_COLUMNS>, SCREEN_ROWS> shadow_{};
-    bool shadow_valid_ = false;
-    SMALL_RECT window_{};
+    // The window's cells as the console shows them, and as the game wants
+    // them, row by row.
+    std::vector<CHAR_INFO> shown_;
+    std::vector<CHAR_INFO> wanted_;
+    int width_ = 0;
+    int height_ = 0;
     bool layout_valid_ = false;
     bool too_small_ = false;
-    bool notice_shown_ = false;
     bool ending_ = false;
 };
+
+// Whether this process is the only one on a console window that is shown:
+// a window opened for it alone. From cmd or PowerShell the shell shares the
+// console; Windows Terminal and Wine in a Unix terminal show no console
+// window. The window library is loaded only here, at the end: under Wine
+// loading it costs more than the game's whole start.
+bool console_window_is_own() {
+    DWORD processes[2];
+    HWND window = GetConsoleWindow();
+    if (GetConsoleProcessList(processes, 2) != 1 || window == nullptr) return false;
+    HMODULE user = LoadLibraryW(L"user32.dll");
+    if (user == nullptr) return false;
+    auto visible = reinterpret_cast<BOOL(WINAPI*)(HWND)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user, "IsWindowVisible")));
+    return visible != nullptr && visible(window);
+}
 
 // At the exit, after the report of a run-time stop if there is one: a
 // console window made for the game alone stays open until a key is pressed,
 // without drawing anything new, so that the last screen does not vanish
 // with it. Not after Ctrl-C or a closed window: the player asked to leave.
 void wait_when_window_owned() {
-    if (!owns_window || console_event.load() >= 0) return;
+    if (console_event.load() >= 0 || !console_window_is_own()) return;
     std::fflush(stdout);
     FlushConsoleInputBuffer(console_in);
     for (;;) {
@@ -333,24 +399,9 @@ void wait_when_window_owned() {
         DWORD count = 0;
         if (!ReadConsoleInputW(console_in, records, 64, &count)) return;
         for (DWORD i = 0; i < count; ++i) {
-            if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown) {
-                ConsoleRecord record;
-                record.virtual_key = records[i].Event.KeyEvent.wVirtualKeyCode;
-                record.character = records[i].Event.KeyEvent.uChar.UnicodeChar;
-                record.state = records[i].Event.KeyEvent.dwControlKeyState;
-                if (!record_events(record).empty()) return;
-            }
+            if (!record_events(record_of(records[i])).empty()) return;
         }
     }
-}
-
-// Whether this process is the only one on a console window that is shown:
-// a window opened for it alone. From cmd or PowerShell the shell shares the
-// console; Windows Terminal and Wine in a Unix terminal show no console window.
-bool console_window_is_own() {
-    DWORD processes[2];
-    HWND window = GetConsoleWindow();
-    return GetConsoleProcessList(processes, 2) == 1 && window != nullptr && IsWindowVisible(window);
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -380,12 +431,12 @@ void start_terminal_console() {
     saved_input_code_page = GetConsoleCP();
     saved_output_code_page = GetConsoleOutputCP();
     attributes = info.wAttributes;
-    owns_window = console_window_is_own();
 
     stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (stop_event == nullptr) fail("no event for the console's events");
     SetConsoleCtrlHandler(on_console_event, TRUE);
     SetUnhandledExceptionFilter(on_crash);
+    std::signal(SIGABRT, on_abort);
     console_up = true;
     // At the exit the console is given back first, then an own window waits.
     std::atexit(wait_when_window_owned);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program under Wine: F1 at the title, and Alt+N, Alt+M,
 # Alt+period and Alt+1 acting as "1", "2", "4" and "x" by their PC codes.
+# Wine does not translate the Home and End that tmux sends (its records
+# name no key); the key table test covers them.
 source "$(dirname "$0")/lib.sh"
 
 start_game
