@@ -313,11 +313,9 @@ bool account_name_allowed(const Text& name) {
     // blanks, is a device's name as that device, whatever follows.
     Text stem = name.substr(0, name.find('.'));
     stem.erase(stem.find_last_not_of(' ') + 1);
-    if (device_name(stem)) return false;
-    // A file name cut short at 255 characters that ends in a dot or a blank
-    // would name another file: Windows drops those at the end of a name.
-    const Text file_name = join(name, ".dat");
-    return file_name.back() != '.' && file_name.back() != ' ';
+    // Every other name is taken as typed: the file calls use the form of
+    // path that keeps it so, trailing dots and blanks of a cut name included.
+    return !device_name(stem);
 }
 
 void write_account_file(const Text& file_name, const AccountBytes& bytes) {
