@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -21,6 +22,7 @@
 
 #include "screen/console.h"
 #include "screen/key_records.h"
+#include "screen/windows/system_error.h"
 
 namespace {
 
@@ -120,16 +122,23 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// A console call that failed: the run-time stop, located in the backend.
-[[noreturn]] void console_failed(bool reading) {
-    DWORD err = GetLastError();
-    if (err == ERROR_INVALID_HANDLE) {
-        raise_stop_at(ERR_INVALID_HANDLE, false, __builtin_return_address(0));
-    }
-    if (reading || err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA) {
+// An abort (std::terminate among its causes): the same, then the abort.
+void on_abort(int sig) {
+    restore_console();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// A console call that failed: the run-time stop, located in the backend's
+// routine that made the call. Input that can no longer be read is the end
+// of keyboard input, as on Linux; any other failure maps the system's code.
+[[noreturn, gnu::noinline]] void console_failed(bool reading) {
+    const DWORD err = GetLastError();
+    if (reading && err != ERROR_INVALID_HANDLE) {
         raise_stop_at(ERR_READ_PAST_END, false, __builtin_return_address(0));
     }
-    raise_stop_at(static_cast<int>(err), true, __builtin_return_address(0));
+    const StopCode stop = stop_code_for(err);
+    raise_stop_at(stop.code, stop.unknown, __builtin_return_address(0));
 }
 
 // An input record of the console in the terms of the key table.
@@ -182,7 +191,8 @@ class WindowsConsoleBackend : public ConsoleBackend {
         for (;;) {
             check_stop();
             render();
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            // Rounded up: a pause never ends before its time.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
                             deadline - std::chrono::steady_clock::now())
                             .count();
             if (left <= 0) return;
@@ -423,6 +433,7 @@ void start_terminal_console() {
     if (stop_event == nullptr) fail("no event for the console's events");
     SetConsoleCtrlHandler(on_console_event, TRUE);
     SetUnhandledExceptionFilter(on_crash);
+    std::signal(SIGABRT, on_abort);
     console_up = true;
     // At the exit the console is given back first, then an own window waits.
     std::atexit(wait_when_window_owned);
