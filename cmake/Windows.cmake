@@ -1,6 +1,9 @@
 # The Windows console program: its version resource, static linking, and the
-# Wine that runs the cross-built programs here (ctest, the imports check).
+# Wine that runs the cross-built programs here (ctest).
 enable_language(RC)
+if(TORVANE_SANITIZE OR TORVANE_FUZZ)
+  message(FATAL_ERROR "MinGW-w64 has neither AddressSanitizer nor libFuzzer: build those on Linux")
+endif()
 
 # Name, version and licence, as Explorer's Properties show them.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE TORVANE_COPYRIGHT REGEX "^Copyright \\(c\\) " LIMIT_COUNT 1)
@@ -14,13 +17,10 @@ target_sources(torvane PRIVATE ${PROJECT_BINARY_DIR}/version.rc)
 # One program that runs on every 64-bit Windows as it is: the C and C++
 # run-times and the threads library linked in, so that it imports only the
 # system's own DLLs. The linker keeps only the sections the game reaches (or
-# exports).
-# The tests, made later, are linked the same way, so that Wine runs them
+# exports). The tests, made later, are linked the same way, so that Wine runs them
 # without the compiler's DLLs.
-if(NOT TORVANE_SANITIZE)
-  target_link_options(torvane PRIVATE -static LINKER:--gc-sections)
-  add_link_options(-static)
-endif()
+target_link_options(torvane PRIVATE -static LINKER:--gc-sections)
+add_link_options(-static)
 
 # Wine, for the programs built here: the tests, through ctest, and anything
 # else run from the build. Each build has a Wine prefix of its own.

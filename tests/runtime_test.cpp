@@ -29,6 +29,9 @@ TEST(RunTimeStop, ReportHasTheFixedForm) {
     EXPECT_TRUE(std::regex_search(line, std::regex("^  \\$[0-9A-F]{8}  store\\(short&, int\\)$")))
         << line;
     EXPECT_GT(stop.frames.size(), 2u);
+    // The walk ends at the thread's start: no frame past it, where a return
+    // address would be 0.
+    for (void* frame : stop.frames) EXPECT_NE(frame, nullptr);
     ASSERT_GE(report.size(), 2u);
     EXPECT_EQ(report.substr(report.size() - 2), "\n\n") << "the report ends with an empty line";
     // The first line locates the same place as the innermost caller line.

@@ -55,6 +55,8 @@ TEST_F(WindowsNamesTest, NamesThatChangeWhatThePathMeansAreRefusedAtThePrompt) {
                                             "COM10",     "LPT",  "nu l", "..",   "a.b ",
                                             "J\xFCrgen", "a*b",  "a?b",  " con", "CON$"};
     for (const auto& name : taken) EXPECT_TRUE(account_name_allowed(name)) << name;
+    // A long name at the load prompt, whose file name is cut to end in a dot.
+    EXPECT_TRUE(account_name_allowed(std::string(254, 'n')));
 
     // At the prompt a refused name asks again, as an empty one does.
     start_test_console(keys_of("CON\rlpt1\ra\\b\rbob\r"));

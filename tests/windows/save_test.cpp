@@ -247,6 +247,20 @@ TEST_F(WindowsSaveTest, AnOldFileKeptOpenByAnotherGameIsStillReplacedWhole) {
     EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
 }
 
+TEST_F(WindowsSaveTest, AHiddenAccountFileStaysHiddenAndANewOneIsPlain) {
+    EXPECT_EQ(save("new.dat", NEW), "returned");
+    const DWORD plain = ::GetFileAttributesW(L"new.dat");
+    EXPECT_EQ(plain & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u) << plain;
+    write_file("acct.dat", OLD);
+    ASSERT_TRUE(::SetFileAttributesW(L"acct.dat", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_EQ(save("acct.dat", NEW), "returned");
+    EXPECT_EQ(file_bytes("acct.dat"), NEW);
+    const DWORD kept = ::GetFileAttributesW(L"acct.dat");
+    EXPECT_EQ(kept & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        << kept;
+}
+
 TEST_F(WindowsSaveTest, ASecondHardLinkKeepsBothNamesOnTheNewBytes) {
     write_file("acct.dat", OLD);
     ASSERT_TRUE(::CreateHardLinkW(L"other.dat", L"acct.dat", nullptr));

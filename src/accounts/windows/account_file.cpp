@@ -62,11 +62,12 @@ void remove_file(const std::wstring& path) {
     retried([&] { return ACCOUNT_FILE_CALLS.delete_file(path.c_str()); });
 }
 
-HANDLE open_file(const std::wstring& path, DWORD access, DWORD disposition) {
+HANDLE open_file(const std::wstring& path, DWORD access, DWORD disposition,
+                 DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
     HANDLE file = INVALID_HANDLE_VALUE;
     retried([&] {
         file = ACCOUNT_FILE_CALLS.create_file(path.c_str(), access, SHARE_ALL, disposition,
-                                              FILE_ATTRIBUTE_NORMAL);
+                                              attributes);
         return file != INVALID_HANDLE_VALUE;
     });
     return file;
@@ -121,14 +122,14 @@ uint64_t next_name_draw() {
 // Creates a temporary file of this save's own: the prefix and six letters or
 // digits, made only where no entry has that name (CREATE_NEW). The handle
 // may write the file and rename it; INVALID_HANDLE_VALUE, with the error
-// left for GetLastError, when it cannot be made.
-HANDLE create_temp(const std::wstring& prefix, std::wstring& name) {
+// left for GetLastError, when it cannot be made. It gets `attributes`.
+HANDLE create_temp(const std::wstring& prefix, std::wstring& name, DWORD attributes) {
     static const char SYMBOLS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
         name = prefix;
         uint64_t draw = next_name_draw();
         for (int i = 0; i < 6; ++i, draw /= 62) name += static_cast<wchar_t>(SYMBOLS[draw % 62]);
-        HANDLE file = open_file(name, GENERIC_WRITE | DELETE, CREATE_NEW);
+        HANDLE file = open_file(name, GENERIC_WRITE | DELETE, CREATE_NEW, attributes);
         if (file != INVALID_HANDLE_VALUE) return file;
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
@@ -232,14 +233,21 @@ bool put_in_place(HANDLE& temp_file, const std::wstring& temp, const std::wstrin
     return moved;
 }
 
+// The attributes of an account file that its new bytes keep, as a plain
+// rewrite keeps them: hidden, system, to be archived, not to be indexed.
+constexpr DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // Writes the bytes to a temporary file beside the account file, flushes it
-// and renames it over the account file (`existing`: the one there now). Any
-// failure removes the temporary file, leaves the account file as it was and
-// stops the run.
+// and renames it over the account file (`old`: the one there now, or null).
+// Any failure removes the temporary file, leaves the account file as it was
+// and stops the run.
 void replace(const std::wstring& folder, const std::wstring& name, const Text& file_name,
-             const unsigned char* bytes, bool existing) {
+             const unsigned char* bytes, const BY_HANDLE_FILE_INFORMATION* old) {
+    const DWORD kept = old ? old->dwFileAttributes & KEPT_ATTRIBUTES : 0;
     std::wstring temp;
-    HANDLE file = create_temp(folder + wide(save_temp_prefix(file_name)), temp);
+    HANDLE file = create_temp(folder + wide(save_temp_prefix(file_name)), temp,
+                              kept ? kept : FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) windows_error(::GetLastError());
     // Any failure: the temporary file goes, the account file stays as it was.
     auto abandon = [&] {
@@ -251,13 +259,13 @@ void replace(const std::wstring& folder, const std::wstring& name, const Text& f
     if (!ACCOUNT_FILE_CALLS.flush_file_buffers(file)) windows_error(abandon());
     bool held = false;
     if (put_in_place(file, temp, folder + name, name, held)) return;
-    if (!held || !existing) windows_error(abandon());
+    if (!held || !old) windows_error(abandon());
     // Another game keeps opening the old file: it is written where it
     // stands, as a plain rewrite would, rather than the save stopping.
     remove_file(temp);
-    HANDLE old = open_file(folder + name, GENERIC_WRITE, OPEN_EXISTING);
-    if (old == INVALID_HANDLE_VALUE) windows_error(::GetLastError());
-    rewrite_in_place(old, bytes);
+    HANDLE in_place = open_file(folder + name, GENERIC_WRITE, OPEN_EXISTING);
+    if (in_place == INVALID_HANDLE_VALUE) windows_error(::GetLastError());
+    rewrite_in_place(in_place, bytes);
 }
 
 // Whether `text` is, in any letter case, one of the names Windows keeps for
@@ -305,11 +313,9 @@ bool account_name_allowed(const Text& name) {
     // blanks, is a device's name as that device, whatever follows.
     Text stem = name.substr(0, name.find('.'));
     stem.erase(stem.find_last_not_of(' ') + 1);
-    if (device_name(stem)) return false;
-    // A file name cut short at 255 characters that ends in a dot or a blank
-    // would name another file: Windows drops those at the end of a name.
-    const Text file_name = join(name, ".dat");
-    return file_name.back() != '.' && file_name.back() != ' ';
+    // Every other name is taken as typed: the file calls use the form of
+    // path that keeps it so, trailing dots and blanks of a cut name included.
+    return !device_name(stem);
 }
 
 void write_account_file(const Text& file_name, const AccountBytes& bytes) {
@@ -323,7 +329,7 @@ void write_account_file(const Text& file_name, const AccountBytes& bytes) {
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) windows_error(error);
-        replace(folder, name, file_name, bytes, false);
+        replace(folder, name, file_name, bytes, nullptr);
         return;
     }
     // Only a file on a disk is an account file.
@@ -347,7 +353,7 @@ void write_account_file(const Text& file_name, const AccountBytes& bytes) {
         return;
     }
     if (!ACCOUNT_FILE_CALLS.close_handle(file)) windows_error(::GetLastError());
-    replace(folder, name, file_name, bytes, true);
+    replace(folder, name, file_name, bytes, &info);
 }
 
 bool read_account_file(const Text& file_name, AccountBytes& bytes, std::size_t& got) {

@@ -50,10 +50,14 @@ const char* exported_name(const unsigned char* base, DWORD rva, DWORD start) {
 
 }  // namespace
 
+// The walk ends at the thread's start; Wine's goes on past it into what is
+// no frame, and the first return address of 0 marks where that begins.
 std::vector<void*> capture_frames(void* where) {
     void* frames[64];
     int n = RtlCaptureStackBackTrace(0, 64, frames, nullptr);
-    return frames_from(where, frames, n);
+    int end = 0;
+    while (end < n && frames[end] != nullptr) ++end;
+    return frames_from(where, frames, end);
 }
 
 // The routine is looked up one byte back, since a call to a routine that does
