@@ -1,8 +1,9 @@
-# Writes the linker's dynamic list of the names the run-time stop's report
-# can show: every routine the game's own objects define, and the program's
-# entry. The C++ library's templates they instantiate stay unexported, and
-# so does all of the C++ run-time linked into the program.
-#   cmake -DNM=nm -DOUTPUT=list -P ExportedRoutines.cmake -- OBJECT_OR_ARCHIVE...
+# Writes the list of the names the run-time stop's report can show: every
+# routine the game's own objects define, and the program's entry. The C++
+# library's templates they instantiate stay unexported, and so does all of
+# the C++ run-time linked into the program. FORMAT "list" writes the Linux
+# linker's dynamic list, "def" a Windows module-definition file.
+#   cmake -DNM=nm -DOUTPUT=list [-DFORMAT=list|def] -P ExportedRoutines.cmake -- OBJECT_OR_ARCHIVE...
 set(inputs)
 set(after_dashes FALSE)
 foreach(i RANGE ${CMAKE_ARGC})
@@ -20,8 +21,12 @@ if(failed)
 endif()
 
 string(REPLACE "\n" ";" lines "${symbols}")
-# The entry point: the outermost frame of every report.
-set(names _start)
+# The entry point: the outermost frame of the program's own in every report.
+if(FORMAT STREQUAL "def")
+  set(names mainCRTStartup)
+else()
+  set(names _start)
+endif()
 foreach(line IN LISTS lines)
   # "ADDRESS TYPE NAME": T for code, W for code that may be defined twice
   # (inline routines and template instances).
@@ -36,9 +41,16 @@ endforeach()
 list(REMOVE_DUPLICATES names)
 list(SORT names)
 
-set(text "{\n")
-foreach(name IN LISTS names)
-  string(APPEND text "  ${name};\n")
-endforeach()
-string(APPEND text "};\n")
+if(FORMAT STREQUAL "def")
+  set(text "EXPORTS\n")
+  foreach(name IN LISTS names)
+    string(APPEND text "  ${name}\n")
+  endforeach()
+else()
+  set(text "{\n")
+  foreach(name IN LISTS names)
+    string(APPEND text "  ${name};\n")
+  endforeach()
+  string(APPEND text "};\n")
+endif()
 file(WRITE "${OUTPUT}" "${text}")

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/unix/file_calls.h"
 #include "game_test_support.h"
 #include "rules/game.h"
 #include "shell/menu.h"

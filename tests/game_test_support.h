@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,15 +14,17 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "accounts/account.h"
-#include "accounts/unix/file_calls.h"
+#include "outcome.h"
 #include "screen/console.h"
 #include "screen/runtime.h"
 #include "shell/state.h"
+#include "support/platform_files.h"
 
 namespace game_test {
 
@@ -101,19 +102,6 @@ inline std::vector<int> draws_of(const std::string& script) {
 // 10 by the player and 30 by the computer: 990, 970, 10, 30.
 inline const Bytes STAKED_10_30 = {0xDE, 0x03, 0xCA, 0x03, 0x0A, 0x00, 0x1E, 0x00};
 
-// How a routine ended: "returned", "ended N" (a planned end with status N) or
-// "stopped: MESSAGE" (the run-time stop).
-inline std::string outcome_of(const std::function<void()>& routine) {
-    try {
-        routine();
-        return "returned";
-    } catch (const ProgramEnd& end) {
-        return "ended " + std::to_string(end.status);
-    } catch (const RunTimeStop& stop) {
-        return "stopped: " + stop_message(stop);
-    }
-}
-
 inline std::optional<Bytes> file_bytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     if (!in) return std::nullopt;
@@ -142,19 +130,24 @@ inline std::vector<std::string> folder_names() {
 class GameTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "torvane-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        // A folder of a new name: creating it fails if the name is taken.
+        std::random_device seed;
+        std::mt19937_64 names(seed());
+        std::error_code error;
+        do {
+            folder_ = std::filesystem::temp_directory_path() /
+                      ("torvane-test-" + std::to_string(names()));
+        } while (!std::filesystem::create_directory(folder_, error) && !error);
+        ASSERT_FALSE(error) << "could not make a test folder: " << error.message();
         home_ = std::filesystem::current_path();
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
+        std::filesystem::current_path(folder_);
+        restore_system_file_calls();
         set_state("tester", 1000, 1000, 0, 0);
     }
 
     void TearDown() override {
-        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
-        ASSERT_EQ(chdir(home_.c_str()), 0);
+        restore_system_file_calls();
+        std::filesystem::current_path(home_);
         // A test may have taken away the write permission of its folder.
         std::error_code ignored;
         for (auto it = std::filesystem::recursive_directory_iterator(folder_, ignored);

@@ -4,21 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <regex>
 #include <sstream>
 
-namespace {
+#include "stop_of.h"
 
-RunTimeStop stop_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunTimeStop& stop) {
-        return stop;
-    }
-    ADD_FAILURE() << "no run-time stop was raised";
-    return {};
-}
+namespace {
 
 TEST(RunTimeStop, ReportHasTheFixedForm) {
     int16_t value = 0;
@@ -38,6 +29,9 @@ TEST(RunTimeStop, ReportHasTheFixedForm) {
     EXPECT_TRUE(std::regex_search(line, std::regex("^  \\$[0-9A-F]{8}  store\\(short&, int\\)$")))
         << line;
     EXPECT_GT(stop.frames.size(), 2u);
+    // The walk ends at the thread's start: no frame past it, where a return
+    // address would be 0.
+    for (void* frame : stop.frames) EXPECT_NE(frame, nullptr);
     ASSERT_GE(report.size(), 2u);
     EXPECT_EQ(report.substr(report.size() - 2), "\n\n") << "the report ends with an empty line";
     // The first line locates the same place as the innermost caller line.
@@ -64,27 +58,6 @@ TEST(RunTimeStop, MessagesByCode) {
     };
     for (auto [code, message] : cases) {
         EXPECT_EQ(stop_message(stop_of([code = code] { run_error(code); })), message) << code;
-    }
-}
-
-TEST(RunTimeStop, SystemErrorsMapToCodes) {
-    const std::pair<int, const char*> cases[] = {
-        {ENOENT, "File not found"},
-        {ENAMETOOLONG, "Invalid filename"},
-        {EMFILE, "Too many open files"},
-        {ENFILE, "Too many open files"},
-        {EACCES, "Access denied"},
-        {EPERM, "Access denied"},
-        {EROFS, "Access denied"},
-        {EISDIR, "Access denied"},
-        {EBADF, "Invalid file handle"},
-        {ENOSPC, "Disk Full"},
-        {EDQUOT, "Disk Full"},
-        {EIO, "Unknown Run-Time error : 005"},
-        {ELOOP, "Unknown Run-Time error : 040"},
-    };
-    for (auto [err, message] : cases) {
-        EXPECT_EQ(stop_message(stop_of([err = err] { io_error(err); })), message) << err;
     }
 }
 

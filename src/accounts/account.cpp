@@ -12,6 +12,14 @@
 #include "screen/runtime.h"
 #include "shell/state.h"
 
+Text save_temp_prefix(const Text& file_name) {
+    // Within the length a file name may have.
+    Text name = ".";
+    name.append(file_name, 0, TEXT_LIMIT - 8);
+    name.append(".");
+    return name;
+}
+
 void SAVE() {
     AccountBytes bytes;
     const int16_t values[] = {TOTAL_PLAYER, TOTAL_COMPUTER, BET_PLAYER, BET_COMPUTER};

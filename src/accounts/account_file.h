@@ -11,6 +11,11 @@
 inline constexpr std::size_t ACCOUNT_FILE_BYTES = 8;
 using AccountBytes = unsigned char[ACCOUNT_FILE_BYTES];
 
+// The names of the temporary files a save of the file `file_name` writes
+// beside it before they take its place: this text and six more characters.
+// A leading dot hides them on Linux; every platform uses the same names.
+Text save_temp_prefix(const Text& file_name);
+
 // Whether a typed account name may name a file in the working folder: false
 // for a name that would reach outside it, or name something that is no file.
 bool account_name_allowed(const Text& name);

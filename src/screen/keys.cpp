@@ -47,23 +47,6 @@ constexpr ScanCodes SCAN_CODES[] = {
     {15, 0, 0, 0},         // Shift+Tab
 };
 
-// A named key with xterm's modifier parameter: 1 plus 1 for Shift, 2 for
-// Alt, 4 for Ctrl and 8 for Meta (taken as Alt). As on the PC, Alt goes
-// before Ctrl and Ctrl before Shift; a combination without a code of its
-// own gives the plain key.
-int modified_event(NamedKey key, int modifier) {
-    if (key == NamedKey::Enter || key == NamedKey::Backspace || modifier < 2) {
-        return named_key_event(key);
-    }
-    const ScanCodes& codes = SCAN_CODES[static_cast<int>(key)];
-    int held = modifier - 1;
-    int code = (held & (2 | 8)) ? codes.alt
-               : (held & 4)     ? codes.ctrl
-               : (held & 1)     ? codes.shift
-                                : 0;
-    return code != 0 ? extended(code) : named_key_event(key);
-}
-
 // Final bytes that name a key after ESC [ and ESC O (Shift+Tab only after ESC [).
 constexpr std::string_view LETTERS = "ABCDHFPQRSZ";
 constexpr NamedKey LETTER_KEYS[] = {
@@ -113,13 +96,13 @@ std::vector<int> name_of(const Sequence& s) {
         auto key = std::find_if(std::begin(TILDE_KEYS), std::end(TILDE_KEYS),
                                 [&](const auto& entry) { return entry.first == n[0]; });
         if (key == std::end(TILDE_KEYS)) return {};
-        return {modified_event(key->second, n.size() == 2 ? n[1] : TILDE_MODIFIERS[tilde])};
+        return {modified_key_event(key->second, n.size() == 2 ? n[1] : TILDE_MODIFIERS[tilde])};
     }
     auto letter = LETTERS.find(static_cast<char>(s.final));
     if (letter == std::string_view::npos || (s.final == 'Z' && s.introducer != '[')) return {};
     // ESC [ A, ESC [ 1 ; m A, and the older ESC O m A.
     if (n.size() > 2 || (n.size() == 2 && n[0] != 1)) return {};
-    return {modified_event(LETTER_KEYS[letter], n.empty() ? 1 : n.back())};
+    return {modified_key_event(LETTER_KEYS[letter], n.empty() ? 1 : n.back())};
 }
 
 bool parameter_byte(int c) {
@@ -144,6 +127,19 @@ int named_key_event(NamedKey key) {
         default:
             return extended(SCAN_CODES[static_cast<int>(key)].plain);
     }
+}
+
+int modified_key_event(NamedKey key, int modifier) {
+    if (key == NamedKey::Enter || key == NamedKey::Backspace || modifier < 2) {
+        return named_key_event(key);
+    }
+    const ScanCodes& codes = SCAN_CODES[static_cast<int>(key)];
+    int held = modifier - 1;
+    int code = (held & (2 | 8)) ? codes.alt
+               : (held & 4)     ? codes.ctrl
+               : (held & 1)     ? codes.shift
+                                : 0;
+    return code != 0 ? extended(code) : named_key_event(key);
 }
 
 std::optional<int> alt_key_event(int byte) {

@@ -40,6 +40,12 @@ enum class NamedKey {
 // keys that have one (Enter 13, Backspace 8).
 int named_key_event(NamedKey key);
 
+// The event of a named key with xterm's modifier parameter: 1, plus 1 for
+// Shift, 2 for Alt, 4 for Ctrl and 8 for Meta (taken as Alt). As on the PC,
+// Alt goes before Ctrl and Ctrl before Shift; a combination without a code of
+// its own gives the plain key.
+int modified_key_event(NamedKey key, int modifier);
+
 // The scan code event of Alt with a character key, or nothing when the
 // keyboard has no such combination.
 std::optional<int> alt_key_event(int byte);

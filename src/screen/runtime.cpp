@@ -1,8 +1,7 @@
-// The run-time stop and the checked stores: raising, mapping system errors
-// to codes, and formatting the report that goes to standard output.
+// The run-time stop and the checked stores: raising, and formatting the
+// report that goes to standard output.
 #include "screen/runtime.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <limits>
 
@@ -24,39 +23,6 @@ void raise_stop_at(int code, bool unknown, void* where) {
 
 void run_error(int code) {
     raise_stop_at(code, false, __builtin_return_address(0));
-}
-
-void io_error(int err) {
-    void* where = __builtin_return_address(0);
-    int code;
-    switch (err) {
-        case ENOENT:
-            code = ERR_FILE_NOT_FOUND;
-            break;
-        case ENAMETOOLONG:
-            code = ERR_INVALID_FILENAME;
-            break;
-        case EMFILE:
-        case ENFILE:
-            code = ERR_TOO_MANY_OPEN_FILES;
-            break;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-            code = ERR_ACCESS_DENIED;
-            break;
-        case EBADF:
-            code = ERR_INVALID_HANDLE;
-            break;
-        case ENOSPC:
-        case EDQUOT:
-            code = ERR_DISK_FULL;
-            break;
-        default:
-            raise_stop_at(err, true, where);
-    }
-    raise_stop_at(code, false, where);
 }
 
 std::string stop_message(const RunTimeStop& stop) {

@@ -41,14 +41,12 @@ struct ProgramEnd {
 };
 
 // Raises the run-time stop located at `where`, the return address into the
-// routine that failed: platform code that maps its own errors uses it.
+// routine that failed: each platform's code that maps the system's errors to
+// the codes above uses it.
 [[noreturn]] void raise_stop_at(int code, bool unknown, void* where);
 
 // Raises the run-time stop with one of the codes above.
 [[noreturn]] void run_error(int code);
-
-// Raises the run-time stop for a failed system call, mapping errno to a code.
-[[noreturn]] void io_error(int err);
 
 // The message line of the report for a stop.
 std::string stop_message(const RunTimeStop& stop);

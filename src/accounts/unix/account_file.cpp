@@ -15,6 +15,7 @@
 
 #include "accounts/unix/file_calls.h"
 #include "accounts/unix/file_name.h"
+#include "screen/unix/errno_stop.h"
 
 // The save's and the load's own steps, in a namespace of their own rather
 // than an unnamed one: the run-time stop's report names a routine by the
@@ -297,14 +298,6 @@ const AccountFileCalls SYSTEM_FILE_CALLS = {
     system_openat, ::read,  ::write, ::pwrite,  ::ftruncate, ::fsync,    ::fchmod,
     ::fchown,      ::close, ::fstat, ::fstatat, ::renameat,  ::unlinkat, ::geteuid};
 AccountFileCalls ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
-
-Text save_temp_prefix(const Text& file_name) {
-    // Hidden beside the account file, within the length a file name may have.
-    Text name = ".";
-    name.append(file_name, 0, TEXT_LIMIT - 8);
-    name.append(".");
-    return name;
-}
 
 bool account_name_allowed(const Text& name) {
     // A '/' would reach outside the working folder.

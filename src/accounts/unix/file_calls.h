@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "screen/runtime.h"
+#include "accounts/account_file.h"
 
 // The file calls of the save and the load. They are the system's own; tests
 // replace one at a time to make it fail, or all of them with files kept in
@@ -33,7 +33,3 @@ struct AccountFileCalls {
 extern AccountFileCalls ACCOUNT_FILE_CALLS;
 // The system's calls, to put back after a test.
 extern const AccountFileCalls SYSTEM_FILE_CALLS;
-
-// The names of the temporary files a save of the file `file_name` writes
-// before they take its place: this text and six more characters.
-Text save_temp_prefix(const Text& file_name);

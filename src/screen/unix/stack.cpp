@@ -5,36 +5,15 @@
 #endif
 #include "screen/stack.h"
 
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
-#include <cstdlib>
-
-namespace {
-
-std::string demangled(const char* name) {
-    int status = 0;
-    char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    std::string result = (status == 0 && plain != nullptr) ? plain : name;
-    std::free(plain);
-    return result;
-}
-
-}  // namespace
+#include "screen/frames.h"
 
 std::vector<void*> capture_frames(void* where) {
-    std::vector<void*> result;
     void* frames[64];
     int n = backtrace(frames, 64);
-    int first = 0;
-    while (first < n && frames[first] != where) ++first;
-    if (first == n) {
-        result.push_back(where);
-        first = 0;
-    }
-    result.insert(result.end(), frames + first, frames + n);
-    return result;
+    return frames_from(where, frames, n);
 }
 
 // The routine is looked up one byte back, since a call to a routine that does

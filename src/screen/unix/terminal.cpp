@@ -35,6 +35,7 @@
 #include "screen/console.h"
 #include "screen/keys.h"
 #include "screen/runtime.h"
+#include "screen/unix/errno_stop.h"
 #include "screen/unix/pipe_terminal.h"
 
 // Last: its capability names (clear_screen among them) are macros.

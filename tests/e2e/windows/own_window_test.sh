@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The Windows program in a console window of its own, as Explorer or a
+# shortcut opens one: Wine's windowed console on a virtual X server of this
+# test's own, in a Wine prefix of its own. At the end the window stays open,
+# without anything new drawn, until a key is pressed; then the game ends
+# with status 0. (In a Unix terminal, as the other tests run it, Wine shows
+# no console window and the game ends at once.)
+if [ -z "${TORVANE_OWN_X:-}" ]; then
+    exec env TORVANE_OWN_X=1 xvfb-run -a bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+: "${WINE_LOADER:?WINE_LOADER must name the Wine loader}"
+
+export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+"$WINE_LOADER" wineboot --init > /dev/null 2>&1 || fail "the Wine prefix could not be made"
+# The prefix's server ends by itself once its last program has; the test
+# waits for that before its folder goes.
+trap '"$(dirname "$WINE_LOADER")/wineserver" -w; cleanup' EXIT
+
+cd "$WORK"
+"$WINE_LOADER" wineconsole "$BIN" > /dev/null 2>&1 &
+console=$!
+window=""
+for i in $(seq 1 300); do
+    window="$(xdotool search --name 'torvane\.exe' 2>/dev/null | head -n 1)" && [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no console window came"
+sleep 1
+# A key to the window; the last one may find it closing.
+key() { xdotool key --window "$window" "$@" 2> /dev/null || true; }
+alive() { kill -0 "$console" 2> /dev/null; }
+window_shown() { xdotool getwindowname "$window" > /dev/null 2>&1; }
+
+# Title, menu, a new account, a bet, the hand begun: its save is the sign
+# that the keys reach the game; then "x" ends it.
+key a; sleep 0.5
+key 1; sleep 0.5
+xdotool type --window "$window" own 2> /dev/null
+key Return; sleep 0.5
+key 8 4
+for i in $(seq 1 50); do [ -s "$WORK/own.dat" ] && break; sleep 0.1; done
+[ -s "$WORK/own.dat" ] || fail "the keys did not reach the game"
+key x
+sleep 3
+alive || fail "the game ended with its window at once"
+window_shown || fail "the console window closed before a key was pressed"
+key k
+for i in $(seq 1 100); do alive || break; sleep 0.1; done
+alive && fail "the game did not end on a key after its end"
+set +e
+wait "$console"
+status=$?
+set -e
+expect_eq "$status" "0" "exit status"
+echo "windows own window: passed"

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The Windows release, made by cpack from the build: the ZIP holds the
+# program and its documents, and the installer, run silently under Wine for
+# the user alone and for all users, installs them with a Start-menu entry
+# and the uninstall entry, and its uninstaller takes all of that away again.
+#   package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION WINE OBJDUMP
+# Wine runs in a prefix and a home folder of the test's own, so that nothing
+# outside its temporary folder is touched; the prefix's server is ended at
+# the end.
+set -euo pipefail
+cpack=$1 build=$2 source=$3 version=$4 wine=$5 objdump=$6
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/torvane-package-XXXXXX")
+export WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all
+export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache"
+# No Mono or Gecko installer, and no menu entries of the host's desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wineserver="$(dirname "$wine")/wineserver"
+cleanup() {
+  [ -d "$WINEPREFIX" ] && "$wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$HOME"
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+name="torvane-$version-win64"
+"$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+zip="$work/out/$name.zip" installer="$work/out/$name.exe"
+[ -f "$zip" ] || fail "no $name.zip"
+[ -f "$installer" ] || fail "no $name.exe"
+
+# The ZIP: the four files at its top, and the program as built (stripped).
+python3 - "$zip" "$work/zip" <<'EOF' || fail "the ZIP is not as it should be"
+import sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+names = sorted(archive.namelist())
+expected = ["CHANGELOG.md", "LICENSE", "README.md", "torvane.exe"]
+if names != expected:
+    sys.exit("ZIP holds %s, not %s" % (names, expected))
+archive.extractall(sys.argv[2])
+EOF
+for f in README.md LICENSE CHANGELOG.md; do
+  cmp -s "$work/zip/$f" "$source/$f" || fail "$f in the ZIP is not the project's"
+done
+"$objdump" -f "$work/zip/torvane.exe" | grep -q 'file format pei-x86-64' ||
+  fail "torvane.exe in the ZIP is no 64-bit Windows program"
+
+"$wine" wineboot --init >/dev/null 2>&1
+"$wineserver" -w
+c="$WINEPREFIX/drive_c"
+snapshot() { find "$c" -path "$c/windows" -prune -o -path '*/Temp' -prune -o -print | sort; }
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall\TORVANE'
+user_dir=$(find "$c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -1)
+[ -n "$user_dir" ] || fail "the Wine prefix has no user folder"
+
+# MODE INSTALL_FOLDER START_MENU REGISTRY_ROOT
+check_mode() {
+  local mode=$1 folder=$2 menu=$3 root=$4
+  local before after
+  before=$(snapshot)
+  "$wine" "$installer" /S "/$mode" || fail "$mode: the installer failed"
+  "$wineserver" -w
+  for f in torvane.exe README.md LICENSE CHANGELOG.md Uninstall.exe; do
+    [ -f "$folder/$f" ] || fail "$mode: no $f in $folder"
+  done
+  cmp -s "$folder/torvane.exe" "$work/zip/torvane.exe" || fail "$mode: the installed program is not the ZIP's"
+  [ -f "$menu/TORVANE.lnk" ] || fail "$mode: no Start-menu entry in $menu"
+  # The entry starts the installed program in the player's own folder.
+  python3 - "$menu/TORVANE.lnk" <<'EOF' || fail "$mode: the Start-menu entry is not as it should be"
+import sys
+link = open(sys.argv[1], "rb").read()
+for text in ("TORVANE\\torvane.exe", "%USERPROFILE%"):
+    if text.encode("utf-16-le") not in link and text.encode() not in link:
+        sys.exit("the shortcut has no %s" % text)
+EOF
+  "$wine" reg query "$root\\$key" /v DisplayVersion 2>/dev/null | grep -q "$version" ||
+    fail "$mode: no uninstall entry of version $version in $root"
+
+  "$wine" "$folder/Uninstall.exe" /S "/$mode" || fail "$mode: the uninstaller failed"
+  "$wineserver" -w
+  if "$wine" reg query "$root\\$key" >/dev/null 2>&1; then fail "$mode: the uninstall entry stays"; fi
+  after=$(snapshot)
+  if [ "$before" != "$after" ]; then
+    diff <(echo "$before") <(echo "$after") || true
+    fail "$mode: the uninstall left the files above behind or took others"
+  fi
+  echo "$mode: installed in $folder, uninstalled without a trace"
+}
+
+check_mode CurrentUser "$user_dir/AppData/Local/Programs/TORVANE" \
+  "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs" HKCU
+check_mode AllUsers "$c/Program Files/TORVANE" "$c/ProgramData/Microsoft/Windows/Start Menu/Programs" HKLM

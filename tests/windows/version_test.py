@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""torvane.exe carries a version resource with its name, version and licence,
+as Explorer's Properties show them: the fixed version numbers and the
+strings of the U.S. English, Unicode table.
+    version_test.py PROGRAM VERSION COPYRIGHT_LINE"""
+import re
+import struct
+import sys
+
+program, version, copyright_line = sys.argv[1:4]
+data = open(program, "rb").read()
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+# The PE headers: the sections, and the resource directory's address.
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+if data[pe : pe + 4] != b"PE\0\0":
+    fail("not a PE file")
+sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+optional = pe + 24
+if struct.unpack_from("<H", data, optional)[0] != 0x20B:
+    fail("not a 64-bit program")
+resource_rva = struct.unpack_from("<I", data, optional + 112 + 2 * 8)[0]
+table = [
+    struct.unpack_from("<8sIIII", data, optional + optional_size + 40 * i)
+    for i in range(sections)
+]
+
+
+def offset(rva):
+    for _, size, address, raw_size, raw in table:
+        if address <= rva < address + max(size, raw_size):
+            return raw + rva - address
+    fail("address %#x is in no section" % rva)
+
+
+# The resource tree: type, then name, then language; RT_VERSION is 16.
+root = offset(resource_rva)
+
+
+def entries(directory):
+    named, numbered = struct.unpack_from("<12xHH", data, directory)
+    for i in range(named + numbered):
+        yield struct.unpack_from("<II", data, directory + 16 + 8 * i)
+
+
+def child(directory, wanted=None):
+    for ident, target in entries(directory):
+        if wanted is None or ident == wanted:
+            return target
+    return None
+
+
+version_type = child(root, 16)
+if version_type is None:
+    fail("no version resource")
+name = child(root + (version_type & 0x7FFFFFFF))
+language = child(root + (name & 0x7FFFFFFF))
+rva, size = struct.unpack_from("<II", data, root + language)
+info = data[offset(rva) : offset(rva) + size]
+
+# VS_FIXEDFILEINFO: its signature, then the file's and the product's version.
+fixed = info.find(struct.pack("<I", 0xFEEF04BD))
+if fixed < 0:
+    fail("no fixed version information")
+file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", info, fixed + 8)
+parts = [int(p) for p in version.split(".")] + [0]
+expected_ms, expected_ls = parts[0] << 16 | parts[1], parts[2] << 16 | parts[3]
+if (file_ms, file_ls, product_ms, product_ls) != (expected_ms, expected_ls) * 2:
+    fail("fixed versions %08x %08x %08x %08x, not %s" % (file_ms, file_ls, product_ms, product_ls, version))
+
+# The strings: each key, its padding, then its value, in UTF-16.
+text = info.decode("utf-16-le", errors="replace")
+if "040904B0" not in text and "040904b0" not in text:
+    fail("no U.S. English, Unicode string table")
+strings = dict(re.findall(r"([A-Za-z]+)\0+([^\0]+)\0", text))
+expected = {
+    "ProductName": "TORVANE",
+    "FileVersion": version,
+    "ProductVersion": version,
+    "OriginalFilename": "torvane.exe",
+}
+for key, value in expected.items():
+    if strings.get(key) != value:
+        fail("%s is %r, not %r" % (key, strings.get(key), value))
+licence = strings.get("LegalCopyright", "")
+if copyright_line not in licence or "MIT License" not in licence:
+    fail("LegalCopyright %r names neither %r nor the MIT License" % (licence, copyright_line))
+print("version resource:", {k: strings[k] for k in list(expected) + ["LegalCopyright"]})
