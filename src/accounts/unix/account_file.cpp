@@ -2,6 +2,9 @@
 // save's temporary file and rename, its rewrite in place, and the rules of
 // a shared folder such as /tmp, all relative to one descriptor of the
 // working folder.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // O_PATH, a Linux descriptor that only names a folder; S_ISVTX
+#endif
 #include "accounts/account_file.h"
 
 #include <fcntl.h>
