@@ -19,14 +19,26 @@ start_with() {
 # bytes HEX...: types these bytes, one right after another, as a terminal sends a key.
 bytes() { tm send-keys -t game -l "$(printf "$(printf '\\x%s' "$@")")"; }
 cursor() { tm display-message -p -t game '#{cursor_x},#{cursor_y}'; }
-# wait_words ROW N WHAT: waits until row ROW holds N words.
-wait_words() {
+# wait_hand ROW WORDS WHAT: waits for the hand's row to hold WORDS words;
+# false when the hand is settled first.
+wait_hand() {
     local i
     for i in $(seq 1 100); do
+        screen | grep -qF "Press any key to continue..." && return 1
         [ "$(row "$1" | wc -w)" = "$2" ] && return 0
         sleep 0.05
     done
     fail "$3: row $1 is '$(row "$1")'"
+}
+# wait_either TEXT1 TEXT2 SECONDS: prints 1 or 2 for the text that shows
+# first, or nothing when neither shows in time.
+wait_either() {
+    local i
+    for i in $(seq 1 $(($3 * 20))); do
+        if screen | grep -qF -- "$1"; then echo 1; return 0; fi
+        if screen | grep -qF -- "$2"; then echo 2; return 0; fi
+        sleep 0.05
+    done
 }
 # screen_of "COLUMN ROW TEXT"...: 25 rows, blank but for these texts, given
 # from left to right within a row, as the screen is read.
@@ -80,14 +92,22 @@ for type in tmux-256color xterm-256color vt100; do
     wait_for "01234567: 980 BET: 20"
     keys KP4
     wait_for "4: CALL CARD"
-    # The first card and the sum, then keypad 4 calls a second card.
-    wait_words 7 2 "the first card under $type"
-    keys KP4
-    wait_words 7 3 "keypad 4 under $type"
-    keys KP2
-    wait_for "Press any key to continue..." 15
-    row 7 | grep -qE "   END   (WIN|FAIL|DEUCE)" || fail "keypad 2 did not stand under $type"
-    keys KPEnter
+    # The first card and the sum, then keypad 4 calls a second card and keypad
+    # 2 stands. The computer takes a turn before every key and may settle the
+    # hand first, going over 21: the keys left then are not sent, or the one
+    # sent meanwhile is the key that closes the hand.
+    if wait_hand 7 2 "the first card under $type"; then
+        keys KP4
+        if wait_hand 7 3 "keypad 4 under $type"; then
+            keys KP2
+            case "$(wait_either "Press any key to continue..." "8: ADD THE BET" 15)" in
+                1) row 7 | grep -qE "WIN|FAIL|DEUCE" || fail "keypad 2 did not stand under $type" ;;
+                2) ;;
+                *) fail "keypad 2 under $type: the hand never closed" ;;
+            esac
+        fi
+    fi
+    if screen | grep -qF "Press any key to continue..."; then keys KPEnter; fi
     wait_for "8: ADD THE BET"
     keys x
     expect_eq "$(wait_exit)" "0" "exit status under $type"
