@@ -608,6 +608,12 @@ void check_hand(const Rows& rows) {
     watch.end_computer = TOTAL_COMPUTER;
 }
 
+// In the shared folder another user's link is refused: no match is loaded
+// through it and no hand's save is written through it.
+bool through_others_link() {
+    return SHARED_FOLDER && SAVE_NAME == "o.dat";
+}
+
 void begin_pass() {
     if (watch.last == Phase::other) {
         // The first pass of a match: the money of the account just opened.
@@ -615,6 +621,7 @@ void begin_pass() {
             watch.ref_player = watch.ref_computer = 1000;
         } else {
             CHECK(watch.prompt == Watch::load_account, "a match began without an account prompt");
+            CHECK(!through_others_link(), "a match was loaded through another user's link");
             std::string bytes = folder_file(SAVE_NAME);
             CHECK(bytes.size() >= 8, "a match began from a file that cannot load");
             watch.ref_player = value_at(bytes, 0);
@@ -634,6 +641,7 @@ void begin_hand() {
     CHECK(std::memcmp(now, watch.bet_state, sizeof now) == 0,
           "the state changed between the bet and the hand");
     CHECK(BET_PLAYER >= 10, "a hand began with no stake");
+    CHECK(!through_others_link(), "a hand's save went through another user's link");
     watch.saved = encode({now[0], now[1], now[2], now[3]}, 8);
     watch.saved_name = SAVE_NAME;
     watch.hand_begun = true;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accounts/account_file.h"
@@ -384,6 +385,67 @@ TEST_F(SaveTest, InASharedFolderOnlyTheKernelsRulesFollowOrWrite) {
             outcome_of([&] { found = read_account_file("acct.dat", bytes, got); });
         EXPECT_EQ(loaded == "returned" ? found ? "found" : "not found" : loaded, r.load);
         EXPECT_EQ(mf::open_files(), 0u);
+    }
+}
+
+// --- Opens --------------------------------------------------------------------
+
+// The opens of a save or a load: the name and the flags of each.
+std::vector<std::pair<std::string, int>> opens;
+
+int recorded_openat(int dir, const char* name, int flags, mode_t mode) {
+    opens.emplace_back(name, flags);
+    return mf::CALLS.openat(dir, name, flags, mode);
+}
+
+// Every open of the working folder, the account file and the temporary file
+// neither waits on a pipe, nor takes a terminal for the game's own, nor
+// passes to a program the game starts; and only the open made for a link
+// that was looked at follows one.
+TEST_F(SaveTest, EveryOpenNeitherWaitsNorTakesATerminalNorPassesOnAndFollowsOnlyALinkLookedAt) {
+    using K = mf::Kind;
+    struct Layout {
+        const char* label;
+        std::vector<mf::Entry> entries;
+        int following;  // opens of the account file that follow a link
+    };
+    const std::vector<Layout> layouts = {
+        {"a first save", {}, 0},
+        {"a file", {{"acct.dat", K::file, OLD}}, 0},
+        {"a file of two names",
+         {{"acct.dat", K::file, OLD}, {"other.dat", K::file, "", 0, 0, 0, "acct.dat"}},
+         0},
+        {"the player's link",
+         {{"keep", K::folder},
+          {"keep/acct.dat", K::file, OLD},
+          {"acct.dat", K::link, "keep/acct.dat"}},
+         1},
+        {"a folder that may be written but not read",
+         {{".", K::folder, "", 0333}, {"acct.dat", K::file, OLD}},
+         0},
+    };
+    constexpr int NEVER_WAITS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    for (const auto& l : layouts) {
+        for (const bool load : {false, true}) {
+            SCOPED_TRACE(std::string(l.label) + (load ? ", load" : ", save"));
+            mf::reset(l.entries);
+            ACCOUNT_FILE_CALLS.openat = recorded_openat;
+            opens.clear();
+            if (load) {
+                AccountBytes bytes{};
+                std::size_t got = 0;
+                outcome_of([&] { read_account_file("acct.dat", bytes, got); });
+            } else {
+                save();
+            }
+            EXPECT_GE(opens.size(), 2u);
+            int following = 0;
+            for (const auto& [name, flags] : opens) {
+                EXPECT_EQ(flags & NEVER_WAITS, NEVER_WAITS) << name;
+                if (name != "." && (flags & O_NOFOLLOW) == 0) ++following;
+            }
+            EXPECT_EQ(following, l.following);
+        }
     }
 }
 
