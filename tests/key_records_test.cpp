@@ -101,7 +101,10 @@ TEST(KeyRecords, FunctionKeysAloneAndWithShiftCtrlAlt) {
             return X + (f < 10 ? low + f : high + f - 10);
         };
         const int virtual_key = vk::F1 + f;
-        const std::string name = "F" + std::to_string(f + 1);
+        // Appended rather than "F" + a temporary: GCC 12 at -O3 warns about
+        // the latter's copy (-Wrestrict) where there is no overlap.
+        std::string name = "F";
+        name += std::to_string(f + 1);
         expect_rows({
             {name.c_str(), key(virtual_key, 59 + f, 0), {code(59, 133)}},
             {("Shift+" + name).c_str(), key(virtual_key, 59 + f, 0, SHIFT), {code(84, 135)}},

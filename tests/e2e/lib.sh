@@ -71,15 +71,20 @@ game_command() { printf '"%s" "%s"' "$LAUNCHER" "$WORK/.pid-$GAMES"; }
 # it from a later process that got the same id; empty once it is gone.
 start_time() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20; }
 
+# runs_game PID: the process runs the binary under test.
+runs_game() { [ "$(readlink "/proc/$1/exe")" = "$BIN" ]; }
+# The seconds a game may take to start.
+START_LIMIT=5
+
 # wait_for_pid: sets GAME_PID to the id of the game started by `game_command`
 # in the current tmux server, once it runs the binary, and records the game
 # and the server as started by this test.
 wait_for_pid() {
     local i pid_file="$WORK/.pid-$GAMES"
     GAME_PID=""
-    for i in $(seq 1 100); do
+    for i in $(seq 1 $((START_LIMIT * 20))); do
         [ -s "$pid_file" ] && GAME_PID="$(cat "$pid_file")"
-        if [ -n "$GAME_PID" ] && [ "$(readlink "/proc/$GAME_PID/exe")" = "$BIN" ]; then
+        if [ -n "$GAME_PID" ] && runs_game "$GAME_PID"; then
             STARTED+=("$GAME_PID:$(start_time "$GAME_PID")")
             local server
             server="$(tm display-message -p '#{pid}')"
@@ -155,3 +160,9 @@ expect_terminal_restored() {
 
 # screen_file: the first 25 rows of the screen, for comparing two screens.
 screen_rows() { screen | head -n 25; }
+
+# The four values of an account file, as signed numbers.
+file_values() { od -An -v -t d2 --endian=little "$1" | xargs; }
+# line_field ROW NAME N: the money (1) or the stake (2) on a player's or the
+# computer's line.
+line_field() { row "$1" | sed -E "s/^$2: (-?[0-9]+) BET: (-?[0-9]+).*/\\$3/"; }

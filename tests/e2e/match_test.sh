@@ -3,11 +3,6 @@
 # to its end, the saved bytes, leaving with "x", and loading the account again.
 source "$(dirname "$0")/lib.sh"
 
-# The four values of an account file, as signed numbers.
-file_values() { od -An -v -t d2 --endian=little "$1" | xargs; }
-# money_of ROW NAME: the money on the player's or the computer's line.
-line_field() { row "$1" | sed -E "s/^$2: (-?[0-9]+) BET: (-?[0-9]+).*/\\$3/"; }
-
 start_game
 wait_for "Press any key to continue..."
 keys a 1

@@ -8,12 +8,13 @@ source "$(dirname "$0")/lib.sh"
 
 start_game 70 20
 wait_for "TORVANE needs a terminal of at least 80 columns and 25 rows." 30
-expect_eq "$(screen | grep -c .)" "1" "lines on the screen besides the notice"
-# "x" at the title would do nothing anyway; a dropped key leaves no trace.
-keys a 1 x
-sleep 0.5
+expect_eq "$(screen | grep -c .)" "1" "lines on the screen: the notice alone"
+# Any key leaves the title and "x" at the menu ends the game: dropped, they
+# change nothing.
+keys a x
+sleep 1
 expect_eq "$(screen | grep -c .)" "1" "lines on the screen after keys"
-[ -s "$WORK/.status" ] && fail "the game ended on a key typed while the notice showed"
+[ -s "$WORK/.status" ] && fail "the game ended on keys typed while the notice showed"
 keys C-c
 expect_eq "$(wait_exit 10)" "$CONTROL_C_STATUS" "exit status after Ctrl-C"
 expect_terminal_restored
