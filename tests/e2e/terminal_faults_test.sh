@@ -22,7 +22,11 @@ ended() { [ ! -e "/proc/$1" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)
 time_to_end() {
     local pid="$1" since="$2" what="$3"
     while ! ended "$pid"; do
-        [ $(($(now_ms) - since)) -gt 1000 ] && fail "$what: still running after one second"
+        if [ $(($(now_ms) - since)) -gt 1000 ]; then
+            # Ended here, so that a game that spins in its handler is not left running.
+            kill -KILL "$pid" 2>/dev/null || true
+            fail "$what: still running after one second"
+        fi
         sleep 0.01
     done
     echo "$what: ended after $(($(now_ms) - since)) ms"
@@ -184,7 +188,7 @@ start_game_jobs() {
          $resume
          $resume
          $resume
-         echo \$s > .status; stty -g > .stty-after; exec sleep 600'"
+         echo \$s > .status; stty -g > .stty-new; mv .stty-new .stty-after; exec sleep 600'"
     tm set-option -t game status off >/dev/null
     wait_for_pid
 }

@@ -2,6 +2,9 @@
 // save's temporary file and rename, its rewrite in place, and the rules of
 // a shared folder such as /tmp, all relative to one descriptor of the
 // working folder.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // O_PATH, and S_ISVTX with it
+#endif
 #include "accounts/account_file.h"
 
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "accounts/unix/file_calls.h"
