@@ -3,6 +3,7 @@
 // the shared key table, with Alt, Ctrl and Shift picking the PC's variants.
 #include "screen/key_records.h"
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 

@@ -44,7 +44,8 @@ fail() {
 }
 
 # start_game [columns rows]: starts torvane in $WORK. When it ends, its exit
-# status goes to $WORK/.status and the terminal's modes to $WORK/.stty-after.
+# status goes to $WORK/.status and the terminal's modes to $WORK/.stty-after
+# (written beside it and renamed, so that it is never read half written).
 start_game() {
     local cols="${1:-80}" rows="${2:-25}"
     rm -f "$WORK/.status" "$WORK/.stty-after"
@@ -54,7 +55,7 @@ start_game() {
     tm new-session -d -s game -x "$cols" -y "$rows" -c "$WORK" \
         "bash --norc --noprofile -c 'set -m; stty -g > .stty-before; $(game_command) > .stdout; s=\$?;
          while [ \$s = 148 ]; do while [ ! -e .resume ]; do sleep 0.05; done; rm .resume; fg > /dev/null; s=\$?; done;
-         echo \$s > .status; stty -g > .stty-after; exec sleep 600'"
+         echo \$s > .status; stty -g > .stty-new; mv .stty-new .stty-after; exec sleep 600'"
     tm set-option -t game status off >/dev/null
     wait_for_pid
 }

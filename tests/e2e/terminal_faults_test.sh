@@ -3,10 +3,11 @@
 # key read and during a pause end it within a second; Ctrl-C at the account
 # prompt and in a hand gives 130 with the terminal restored; a burst of 100
 # resizes leaves the screen as it was; a closed input is the run-time stop.
-# A crash signal (SIGSEGV, SIGABRT) ends it at once with 128 + the signal and
-# the terminal's modes as before; bursts of signals while the terminal is too
-# small, at a key read and during a pause change nothing; Ctrl-Z gives the
-# terminal back every time, also after a resume; after SIGSTOP and SIGCONT
+# A crash signal (SIGSEGV, SIGABRT) ends it at once with 128 + the signal,
+# the terminal's modes as before and the request for Alt as Esc taken back;
+# bursts of signals while the terminal is too small, at a key read and during
+# a pause change nothing; Ctrl-Z gives the terminal back (its modes and the
+# request) every time, also after a resume; after SIGSTOP and SIGCONT
 # the screen is drawn again over stray text; keys typed while the too-small
 # notice shows are dropped, keys typed during a pause are read after it.
 # Each fault prints its measured time to end.
@@ -22,16 +23,21 @@ ended() { [ ! -e "/proc/$1" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)
 time_to_end() {
     local pid="$1" since="$2" what="$3"
     while ! ended "$pid"; do
-        [ $(($(now_ms) - since)) -gt 1000 ] && fail "$what: still running after one second"
+        if [ $(($(now_ms) - since)) -gt 1000 ]; then
+            # Ended here, so that a game that spins in its handler is not left running.
+            kill -KILL "$pid" 2>/dev/null || true
+            fail "$what: still running after one second"
+        fi
         sleep 0.01
     done
     echo "$what: ended after $(($(now_ms) - since)) ms"
 }
 
-# Ends the session of a game that has ended, and drops its account file.
+# Ends the session of a game that has ended, and drops its account file and
+# what was kept of its output.
 finish_game() {
     tm kill-session -t game >/dev/null 2>&1 || true
-    rm -f "$WORK/t.dat"
+    rm -f "$WORK/t.dat" "$WORK/.sent"
 }
 
 # The new account prompt with the name "t" typed, not yet entered.
@@ -184,10 +190,14 @@ start_game_jobs() {
          $resume
          $resume
          $resume
-         echo \$s > .status; stty -g > .stty-after; exec sleep 600'"
+         echo \$s > .status; stty -g > .stty-new; mv .stty-new .stty-after; exec sleep 600'"
     tm set-option -t game status off >/dev/null
     wait_for_pid
 }
+
+# taken_back: how often the game has taken back its request for Alt as Esc
+# in what it sent since `tm pipe-pane` began keeping it in .sent.
+taken_back() { grep -aoF $'\e[?1036r' "$WORK/.sent" 2>/dev/null | wc -l; }
 
 # signal_burst N SIGNAL: sends N signals to the game as fast as they go.
 signal_burst() {
@@ -195,13 +205,18 @@ signal_burst() {
     for ((i = 0; i < $1; i++)); do kill -"$2" "$GAME_PID" 2>/dev/null || break; done
 }
 
-# --- Crash signals: 128 + the signal within a second, the modes as before.
+# --- Crash signals: 128 + the signal within a second, the modes as before,
+# and the request for Alt as Esc taken back (what the game sends from the
+# betting screen on is kept in .sent).
 for sig in SEGV ABRT; do
     START=start_game_jobs into_betting
+    tm pipe-pane -t game "cat > '$WORK/.sent'"
     t0=$(now_ms); kill -"$sig" "$GAME_PID"
     time_to_end "$GAME_PID" "$t0" "SIG$sig at the betting screen"
     expect_eq "$(wait_exit)" "$((128 + $(kill -l "$sig")))" "exit status after SIG$sig"
     expect_terminal_restored
+    for i in $(seq 1 100); do [ "$(taken_back)" = 1 ] && break; sleep 0.05; done
+    expect_eq "$(taken_back)" 1 "SIG$sig: requests for Alt as Esc taken back"
     finish_game
 done
 
@@ -244,8 +259,10 @@ type_text " x"
 expect_eq "$(wait_exit 10)" "0" "exit status after keys typed during a pause"
 finish_game
 
-# --- Ctrl-Z, fg, Ctrl-Z: the terminal's modes are given back at each stop.
+# --- Ctrl-Z, fg, Ctrl-Z: the terminal's modes, and the request for Alt as
+# Esc, are given back at each stop.
 START=start_game_jobs into_betting
+tm pipe-pane -t game "cat > '$WORK/.sent'"
 for n in 1 2; do
     keys C-z
     for i in $(seq 1 100); do
@@ -254,6 +271,8 @@ for n in 1 2; do
     done
     [ -e "$WORK/.stty-stopped-$n" ] || fail "Ctrl-Z number $n did not stop the game"
     expect_eq "$(cat "$WORK/.stty-stopped-$n")" "$(cat "$WORK/.stty-before")" "terminal modes at stop $n"
+    for i in $(seq 1 100); do [ "$(taken_back)" = "$n" ] && break; sleep 0.05; done
+    expect_eq "$(taken_back)" "$n" "requests for Alt as Esc taken back by stop $n"
     resume_game
     wait_for "8: ADD THE BET"
 done

@@ -4,6 +4,9 @@
 # it was, and the terminal is restored every time.
 source "$(dirname "$0")/lib.sh"
 
+# state PID: the process's state letter (T when stopped).
+state() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1; }
+
 # Alt+1 at the menu acts as "x".
 start_game
 wait_for "Press any key to continue..."
@@ -55,21 +58,23 @@ expect_eq "$(screen_rows)" "$before" "screen after the terminal came back to 80x
 # Ctrl-Z suspends; on resume the screen is drawn again whole, even over
 # what was written to the terminal meanwhile.
 keys C-z
-for i in $(seq 1 40); do
-    [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" = T ] && break
+for i in $(seq 1 100); do
+    [ "$(state "$GAME_PID")" = T ] && break
     sleep 0.05
 done
-expect_eq "$(ps -o stat= -p "$GAME_PID" | cut -c1)" "T" "process state after Ctrl-Z"
+expect_eq "$(state "$GAME_PID")" "T" "process state after Ctrl-Z"
 printf '\033[2J\033[Hscribbled over' > "$(tm display-message -p -t game '#{pane_tty}')"
 resume_game
-sleep 0.3
+for i in $(seq 1 100); do [ "$(screen_rows)" = "$before" ] && break; sleep 0.05; done
 expect_eq "$(screen_rows)" "$before" "screen after resuming"
 # Larger: the game at the top left.
+# A key read after the resize: the game has taken the new size by then.
 tm resize-window -t game -x 100 -y 30
-sleep 0.2
-expect_eq "$(screen_rows | cut -c1-80 | sed 's/ *$//')" "$(printf '%s\n' "$before" | sed 's/ *$//')" "screen in a larger terminal"
 keys 8
 wait_for "rs: 990 BET: 10"
+left_80() { cut -c1-80 | sed 's/ *$//'; }
+expect_eq "$(screen_rows | sed -n '2,$p' | left_80)" "$(printf '%s\n' "$before" | sed -n '2,$p' | left_80)" \
+    "screen in a larger terminal"
 keys x
 expect_eq "$(wait_exit)" "0" "exit status after x"
 expect_terminal_restored

@@ -192,7 +192,7 @@ type_text "${name}é"
 for i in $(seq 1 100); do [ "$(cursor)" = "49,0" ] && break; sleep 0.05; done
 expect_eq "$(row 1) $(cursor)" "$prompt${name}é 49,0" "nine characters echoed"
 keys Enter
-for i in $(seq 1 100); do [ "$(row 1)" = "$prompt" ] && break; sleep 0.05; done
+for i in $(seq 1 100); do [ "$(row 1) $(cursor)" = "$prompt 40,0" ] && break; sleep 0.05; done
 expect_eq "$(row 1) $(cursor)" "$prompt 40,0" "the prompt again after nine characters"
 type_text "$name"
 keys Enter

@@ -52,8 +52,10 @@ mode .mode-after
 exec sleep 600
 EOF
 chmod +x "$WORK/.in-xterm"
+# xterm logs what it reads from the game, so that the test knows when the
+# game's request for Alt as Esc has reached it.
 LC_ALL=C.UTF-8 xterm -xrm 'XTerm*metaSendsEscape: false' -xrm 'XTerm*eightBitInput: true' \
-    -geometry 80x25 -e "$WORK/.in-xterm" 2>"$WORK/.xterm.log" &
+    -l -lf "$WORK/.xterm-output" -geometry 80x25 -e "$WORK/.in-xterm" 2>"$WORK/.xterm.log" &
 started $!
 # The game's id, as the launcher gives it.
 for i in $(seq 1 200); do [ -s "$WORK/.pid-$GAMES" ] && break; sleep 0.05; done
@@ -71,8 +73,13 @@ waiting_for_key() {
     fail "the game did not wait for a key"
 }
 waiting_for_key
+# The request has been read by xterm, which acts on what it reads before it
+# takes the next key event: a key typed before that would be sent as a
+# character of its own.
+for i in $(seq 1 200); do grep -qF $'\e[?1036h' "$WORK/.xterm-output" 2>/dev/null && break; sleep 0.05; done
+grep -qF $'\e[?1036h' "$WORK/.xterm-output" || fail "xterm never read the request for Alt as Esc"
 xdotool windowfocus --sync "$(cat "$WORK/.window")"
-# Any key on the title (the game has asked for Alt as Esc before it waits),, Alt+N for a new account, its name, a stake of 10,
+# Any key on the title, Alt+N for a new account, its name, a stake of 10,
 # Alt+period to start the hand (which saves), Alt+1 to end the game in it.
 xdotool key k alt+n
 xdotool type ab
