@@ -5,15 +5,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "accounts/account.h"
+#include "accounts/unix/file_calls.h"
 #include "screen/console.h"
 #include "screen/unix/pipe_terminal.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -302,6 +310,49 @@ TEST(TerminalStart, ATerminalTypeThatCannotShowTheGameIsRefusedByName) {
     };
     for (auto [type, message] : cases) {
         EXPECT_EXIT(start_under(type), testing::ExitedWithCode(1), message) << type;
+    }
+}
+
+// The signal that ends the game, arriving while the save writes: the write
+// is interrupted, as a signal without SA_RESTART interrupts it, and made
+// again; the save completes, and the game ends by the signal at its next
+// wait, never as the run-time stop for the interrupted call.
+int signal_in_write = 0;
+TEST(TerminalSignals, ASignalDuringTheSaveEndsTheGameByItOnceTheSaveIsDone) {
+    const struct {
+        int sig;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        char folder[] = "/tmp/torvane-signal.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        signal_in_write = c.sig;
+        EXPECT_EXIT(run_on_pipes([&](int, int) {
+                        if (chdir(folder) != 0) _exit(2);
+                        SAVE_NAME = "sig.dat";
+                        TOTAL_PLAYER = 990;
+                        TOTAL_COMPUTER = 970;
+                        BET_PLAYER = 10;
+                        BET_COMPUTER = 30;
+                        ACCOUNT_FILE_CALLS.write = [](int fd, const void* data,
+                                                      std::size_t size) -> ssize_t {
+                            if (signal_in_write != 0) {
+                                raise(std::exchange(signal_in_write, 0));
+                                errno = EINTR;
+                                return -1;
+                            }
+                            return ::write(fd, data, size);
+                        };
+                        SAVE();
+                        pause_ms(1);
+                    }),
+                    testing::ExitedWithCode(c.status), "")
+            << "signal " << c.sig;
+        std::ifstream saved(std::string(folder) + "/sig.dat", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}),
+                  std::string("\xDE\x03\xCA\x03\x0A\x00\x1E\x00", 8))
+            << "signal " << c.sig;
+        std::filesystem::remove_all(folder);
     }
 }
 
