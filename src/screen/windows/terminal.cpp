@@ -152,7 +152,6 @@ ConsoleRecord record_of(const INPUT_RECORD& r) {
         record.key_down = key.bKeyDown != FALSE;
         record.repeat = key.wRepeatCount;
         record.virtual_key = key.wVirtualKeyCode;
-        record.scan_code = key.wVirtualScanCode;
         record.character = key.uChar.UnicodeChar;
         record.state = key.dwControlKeyState;
     }
