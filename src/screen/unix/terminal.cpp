@@ -140,13 +140,7 @@ void install(int sig, void (*handler)(int)) {
 std::string screen_as_lines() {
     const ScreenModel& model = screen_model();
     std::string text;
-    int last = SCREEN_ROWS;
-    auto blank = [&](int r) {
-        for (char c : model.cells[r - 1])
-            if (c != ' ') return false;
-        return true;
-    };
-    while (last > 0 && blank(last)) --last;
+    const int last = last_used_row();
     for (int r = 1; r <= last; ++r) {
         std::string row(model.cells[r - 1].begin(), model.cells[r - 1].end());
         row.erase(row.find_last_not_of(' ') + 1);

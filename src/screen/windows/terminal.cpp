@@ -72,16 +72,6 @@ HANDLE stop_event = nullptr;
 
 // The cell where the game's top left is drawn, in the screen buffer.
 COORD origin{0, 0};
-// The last row of the screen model that is not blank, from 1; 0 for none.
-int last_used_row() {
-    const ScreenModel& model = screen_model();
-    for (int r = SCREEN_ROWS; r > 0; --r) {
-        for (char c : model.cells[r - 1]) {
-            if (c != ' ') return r;
-        }
-    }
-    return 0;
-}
 
 // The one restore path: the console's modes, cursor and code pages as they
 // were, and the cursor on the row below the last screen, which stays in the
