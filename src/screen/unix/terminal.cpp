@@ -468,14 +468,20 @@ class TerminalBackend : public ConsoleBackend {
     throw std::runtime_error("torvane: " + what);
 }
 
+// A string capability of the terminal type now set up, or null where the
+// type has none (tigetstr's -1 for a name that is no string included).
+const char* capability(const char* name) {
+    const char* value = tigetstr(name);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
 // Looks the terminal type up before curses starts, so that nothing is sent
 // to a terminal the game cannot be shown on: one the library does not know,
 // or one that cannot place the cursor (dumb, a printing terminal).
 void refuse_unusable_type(const char* type) {
     int found = 0;
     bool known = setupterm(type, fileno(tty_out), &found) == OK;
-    const char* address = known ? tigetstr("cup") : nullptr;
-    bool addressable = address != nullptr && address != reinterpret_cast<const char*>(-1);
+    bool addressable = known && capability("cup") != nullptr;
     if (known) del_curterm(cur_term);
     if (!known && found != 1) fail(std::string("unknown terminal type '") + type + "'");
     if (!addressable) {
@@ -529,9 +535,8 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
     curses_up = 1;
     std::atexit(restore_terminal);
 
-    const char* cnorm = tigetstr("cnorm");
-    if (cnorm != nullptr && cnorm != reinterpret_cast<char*>(-1) &&
-        std::strlen(cnorm) < sizeof show_cursor) {
+    const char* cnorm = capability("cnorm");
+    if (cnorm != nullptr && std::strlen(cnorm) < sizeof show_cursor) {
         std::strcpy(show_cursor, cnorm);
     }
 
@@ -549,9 +554,8 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
 
     // Terminals that place the cursor with a control sequence (ESC [) read
     // others and pass over those they do not know; vt52 and its kind do not.
-    const char* address = tigetstr("cup");
-    if (address != nullptr && address != reinterpret_cast<char*>(-1) &&
-        std::strncmp(address, "\x1b[", 2) == 0) {
+    const char* address = capability("cup");
+    if (address != nullptr && std::strncmp(address, "\x1b[", 2) == 0) {
         alt_escape_wanted = true;
         ask_alt_escape();
     }
