@@ -363,6 +363,14 @@ class TerminalBackend : public ConsoleBackend {
         return ch == ERR || ch > 255 ? -1 : ch;
     }
 
+    // The key of a UTF-8 terminal's character that begins with the byte
+    // `first`, its other bytes read as they come; a byte that turns out to
+    // begin the next key goes back to the library.
+    int utf8_character(int first) {
+        return decode_utf8(
+            first, [this] { return timed_byte(); }, [](int c) { ungetch(c); });
+    }
+
     // The console event for one curses key, or -1 for none.
     int translate(int ch) {
         if (ch == 27) {
@@ -373,16 +381,12 @@ class TerminalBackend : public ConsoleBackend {
             // it) no key, and as the key that cut a sequence short, that
             // character.
             if (utf8_terminal && last >= 0x80) {
-                int character = decode_utf8(
-                    last, [this] { return timed_byte(); }, [](int c) { ungetch(c); });
+                int character = utf8_character(last);
                 return events.empty() ? -1 : character;
             }
             return first_event(events);
         }
-        if (ch >= 0x80 && ch <= 255 && utf8_terminal) {
-            return decode_utf8(
-                ch, [this] { return timed_byte(); }, [](int c) { ungetch(c); });
-        }
+        if (ch >= 0x80 && ch <= 255 && utf8_terminal) return utf8_character(ch);
         if (ch >= 0 && ch <= 255) return byte_event(ch);
         // A key the library named from the terminal type. Bytes of the keypad
         // type its label, which types name differently (vt100's KEY_A1 is its
