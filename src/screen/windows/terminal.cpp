@@ -129,8 +129,7 @@ void on_abort(int sig) {
     if (reading && err != ERROR_INVALID_HANDLE) {
         raise_stop_at(ERR_READ_PAST_END, false, __builtin_return_address(0));
     }
-    const StopCode stop = stop_code_for(err);
-    raise_stop_at(stop.code, stop.unknown, __builtin_return_address(0));
+    windows_error_at(err, __builtin_return_address(0));
 }
 
 // An input record of the console in the terms of the key table.
