@@ -20,6 +20,18 @@ Text save_temp_prefix(const Text& file_name) {
     return name;
 }
 
+Text temp_name_letters(uint64_t& state) {
+    static const char SYMBOLS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // splitmix64
+    uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    uint64_t draw = z ^ (z >> 31);
+    Text letters;
+    for (int i = 0; i < 6; ++i, draw /= 62) letters += SYMBOLS[draw % 62];
+    return letters;
+}
+
 void SAVE() {
     AccountBytes bytes;
     const int16_t values[] = {TOTAL_PLAYER, TOTAL_COMPUTER, BET_PLAYER, BET_COMPUTER};

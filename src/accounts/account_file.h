@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "screen/runtime.h"
 
@@ -15,6 +16,12 @@ using AccountBytes = unsigned char[ACCOUNT_FILE_BYTES];
 // beside it before they take its place: this text and six more characters.
 // A leading dot hides them on Linux; every platform uses the same names.
 Text save_temp_prefix(const Text& file_name);
+
+// The six letters or digits that follow the prefix in one try of a
+// temporary name, drawn from `state`: a source of the save's own, which
+// each platform seeds once from its clock and process, so that the game's
+// random source (and a test's script of it) is left alone.
+Text temp_name_letters(uint64_t& state);
 
 // Whether a typed account name may name a file in the working folder: false
 // for a name that would reach outside it, or name something that is no file.

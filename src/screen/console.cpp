@@ -108,6 +108,15 @@ const ScreenModel& screen_model() {
     return model;
 }
 
+int last_used_row() {
+    for (int r = SCREEN_ROWS; r > 0; --r) {
+        for (char c : model.cells[r - 1]) {
+            if (c != ' ') return r;
+        }
+    }
+    return 0;
+}
+
 void clear_screen() {
     blank_model();
 }

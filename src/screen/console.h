@@ -52,6 +52,9 @@ void start_console(std::unique_ptr<ConsoleBackend> backend);
 void end_console();
 
 const ScreenModel& screen_model();
+// The last row of the screen model that is not blank, from 1; 0 for none.
+// Backends end below it, so that the last screen stays above what follows.
+int last_used_row();
 
 void clear_screen();
 // Moves the cursor; a position off the screen is ignored.

@@ -23,7 +23,6 @@ struct ConsoleRecord {
     bool key_down = true;
     int repeat = 1;
     int virtual_key = 0;
-    int scan_code = 0;
     char32_t character = 0;  // 0 for a key without one
     uint32_t state = 0;      // the KEY_* bits below
 };

@@ -97,12 +97,16 @@ wait_for_pid() {
     fail "torvane did not start"
 }
 
+# process_state PID: the process's state letter (T stopped, Z a zombie
+# waiting for its parent); empty once it is gone.
+process_state() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1; }
+
 # running PID:START: the process recorded by `wait_for_pid` still runs (a
 # zombie waiting for its parent has ended).
 running() {
     local pid="${1%%:*}" start="${1#*:}"
     [ "$(start_time "$pid")" = "$start" ] || return 1
-    [ "$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)" != Z ]
+    [ "$(process_state "$pid")" != Z ]
 }
 
 # expect_none_running [seconds]: every game and tmux server this test started

@@ -16,7 +16,7 @@ source "$(dirname "$0")/lib.sh"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # ended PID: the process is gone (or a zombie waiting for its parent).
-ended() { [ ! -e "/proc/$1" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+ended() { [ ! -e "/proc/$1" ] || [ "$(process_state "$1")" = Z ]; }
 
 # time_to_end PID SINCE_MS WHAT: waits up to a second for PID to end and
 # prints how long it took since SINCE_MS; fails past the second.

@@ -4,9 +4,6 @@
 # it was, and the terminal is restored every time.
 source "$(dirname "$0")/lib.sh"
 
-# state PID: the process's state letter (T when stopped).
-state() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1; }
-
 # Alt+1 at the menu acts as "x".
 start_game
 wait_for "Press any key to continue..."
@@ -59,10 +56,10 @@ expect_eq "$(screen_rows)" "$before" "screen after the terminal came back to 80x
 # what was written to the terminal meanwhile.
 keys C-z
 for i in $(seq 1 100); do
-    [ "$(state "$GAME_PID")" = T ] && break
+    [ "$(process_state "$GAME_PID")" = T ] && break
     sleep 0.05
 done
-expect_eq "$(state "$GAME_PID")" "T" "process state after Ctrl-Z"
+expect_eq "$(process_state "$GAME_PID")" "T" "process state after Ctrl-Z"
 printf '\033[2J\033[Hscribbled over' > "$(tm display-message -p -t game '#{pane_tty}')"
 resume_game
 for i in $(seq 1 100); do [ "$(screen_rows)" = "$before" ] && break; sleep 0.05; done

@@ -142,17 +142,12 @@ int open_through_link(const Folder& folder, const char* name, int access) {
     return again(ACCOUNT_FILE_CALLS.openat, folder.fd.get(), name, access | OPEN_FLAGS, mode_t{0});
 }
 
-// The draws that make temporary names: a source of the save's own, so that
-// the game's random source (and a test's script of it) is left alone.
-uint64_t next_name_draw() {
+// The letters of the next temporary name, from a source seeded once.
+std::string next_temp_letters() {
     static uint64_t state =
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         (static_cast<uint64_t>(::getpid()) << 32) ^ reinterpret_cast<uintptr_t>(&state);
-    // splitmix64
-    uint64_t z = (state += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
+    return temp_name_letters(state);
 }
 
 // A temporary file of this save's own in the working folder, removed on
@@ -169,11 +164,8 @@ struct TempFile {
 // only if no entry of any kind has that name, as mkstemp does. -1 with errno
 // set when it cannot be made.
 int create_temp(const std::string& prefix, mode_t mode, TempFile& temp) {
-    static const char SYMBOLS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
-        std::string name = prefix;
-        uint64_t draw = next_name_draw();
-        for (int i = 0; i < 6; ++i, draw /= 62) name += SYMBOLS[draw % 62];
+        const std::string name = prefix + next_temp_letters();
         int fd = again(ACCOUNT_FILE_CALLS.openat, temp.dir, name.c_str(),
                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | OPEN_FLAGS, mode);
         if (fd >= 0) temp.name = name;

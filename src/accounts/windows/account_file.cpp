@@ -106,17 +106,12 @@ std::wstring working_folder() {
     return folder;
 }
 
-// The draws that make temporary names: a source of the save's own, so that
-// the game's random source (and a test's script of it) is left alone.
-uint64_t next_name_draw() {
+// The letters of the next temporary name, from a source seeded once.
+std::wstring next_temp_letters() {
     static uint64_t state = (static_cast<uint64_t>(::GetTickCount64()) << 20) ^
                             (static_cast<uint64_t>(::GetCurrentProcessId()) << 40) ^
                             reinterpret_cast<uintptr_t>(&state);
-    // splitmix64
-    uint64_t z = (state += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
+    return wide(temp_name_letters(state));
 }
 
 // Creates a temporary file of this save's own: the prefix and six letters or
@@ -124,11 +119,8 @@ uint64_t next_name_draw() {
 // may write the file and rename it; INVALID_HANDLE_VALUE, with the error
 // left for GetLastError, when it cannot be made. It gets `attributes`.
 HANDLE create_temp(const std::wstring& prefix, std::wstring& name, DWORD attributes) {
-    static const char SYMBOLS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
-        name = prefix;
-        uint64_t draw = next_name_draw();
-        for (int i = 0; i < 6; ++i, draw /= 62) name += static_cast<wchar_t>(SYMBOLS[draw % 62]);
+        name = prefix + next_temp_letters();
         HANDLE file = open_file(name, GENERIC_WRITE | DELETE, CREATE_NEW, attributes);
         if (file != INVALID_HANDLE_VALUE) return file;
         const DWORD error = ::GetLastError();

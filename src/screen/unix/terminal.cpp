@@ -140,13 +140,7 @@ void install(int sig, void (*handler)(int)) {
 std::string screen_as_lines() {
     const ScreenModel& model = screen_model();
     std::string text;
-    int last = SCREEN_ROWS;
-    auto blank = [&](int r) {
-        for (char c : model.cells[r - 1])
-            if (c != ' ') return false;
-        return true;
-    };
-    while (last > 0 && blank(last)) --last;
+    const int last = last_used_row();
     for (int r = 1; r <= last; ++r) {
         std::string row(model.cells[r - 1].begin(), model.cells[r - 1].end());
         row.erase(row.find_last_not_of(' ') + 1);
@@ -369,6 +363,14 @@ class TerminalBackend : public ConsoleBackend {
         return ch == ERR || ch > 255 ? -1 : ch;
     }
 
+    // The key of a UTF-8 terminal's character that begins with the byte
+    // `first`, its other bytes read as they come; a byte that turns out to
+    // begin the next key goes back to the library.
+    int utf8_character(int first) {
+        return decode_utf8(
+            first, [this] { return timed_byte(); }, [](int c) { ungetch(c); });
+    }
+
     // The console event for one curses key, or -1 for none.
     int translate(int ch) {
         if (ch == 27) {
@@ -379,16 +381,12 @@ class TerminalBackend : public ConsoleBackend {
             // it) no key, and as the key that cut a sequence short, that
             // character.
             if (utf8_terminal && last >= 0x80) {
-                int character = decode_utf8(
-                    last, [this] { return timed_byte(); }, [](int c) { ungetch(c); });
+                int character = utf8_character(last);
                 return events.empty() ? -1 : character;
             }
             return first_event(events);
         }
-        if (ch >= 0x80 && ch <= 255 && utf8_terminal) {
-            return decode_utf8(
-                ch, [this] { return timed_byte(); }, [](int c) { ungetch(c); });
-        }
+        if (ch >= 0x80 && ch <= 255 && utf8_terminal) return utf8_character(ch);
         if (ch >= 0 && ch <= 255) return byte_event(ch);
         // A key the library named from the terminal type. Bytes of the keypad
         // type its label, which types name differently (vt100's KEY_A1 is its
@@ -474,14 +472,20 @@ class TerminalBackend : public ConsoleBackend {
     throw std::runtime_error("torvane: " + what);
 }
 
+// A string capability of the terminal type now set up, or null where the
+// type has none (tigetstr's -1 for a name that is no string included).
+const char* capability(const char* name) {
+    const char* value = tigetstr(name);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
 // Looks the terminal type up before curses starts, so that nothing is sent
 // to a terminal the game cannot be shown on: one the library does not know,
 // or one that cannot place the cursor (dumb, a printing terminal).
 void refuse_unusable_type(const char* type) {
     int found = 0;
     bool known = setupterm(type, fileno(tty_out), &found) == OK;
-    const char* address = known ? tigetstr("cup") : nullptr;
-    bool addressable = address != nullptr && address != reinterpret_cast<const char*>(-1);
+    bool addressable = known && capability("cup") != nullptr;
     if (known) del_curterm(cur_term);
     if (!known && found != 1) fail(std::string("unknown terminal type '") + type + "'");
     if (!addressable) {
@@ -535,9 +539,8 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
     curses_up = 1;
     std::atexit(restore_terminal);
 
-    const char* cnorm = tigetstr("cnorm");
-    if (cnorm != nullptr && cnorm != reinterpret_cast<char*>(-1) &&
-        std::strlen(cnorm) < sizeof show_cursor) {
+    const char* cnorm = capability("cnorm");
+    if (cnorm != nullptr && std::strlen(cnorm) < sizeof show_cursor) {
         std::strcpy(show_cursor, cnorm);
     }
 
@@ -555,9 +558,8 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
 
     // Terminals that place the cursor with a control sequence (ESC [) read
     // others and pass over those they do not know; vt52 and its kind do not.
-    const char* address = tigetstr("cup");
-    if (address != nullptr && address != reinterpret_cast<char*>(-1) &&
-        std::strncmp(address, "\x1b[", 2) == 0) {
+    const char* address = capability("cup");
+    if (address != nullptr && std::strncmp(address, "\x1b[", 2) == 0) {
         alt_escape_wanted = true;
         ask_alt_escape();
     }

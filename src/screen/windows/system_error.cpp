@@ -6,9 +6,16 @@
 #include <windows.h>
 
 namespace {
+
 // Windows' own code for an exhausted disk quota, which MinGW's headers lack.
 constexpr DWORD DISK_QUOTA_EXCEEDED = 1295;
-}  // namespace
+
+// The report's code for a Windows error code, and whether it is one without
+// a message of its own ("Unknown Run-Time error").
+struct StopCode {
+    int code;
+    bool unknown;
+};
 
 StopCode stop_code_for(unsigned long error) {
     switch (error) {
@@ -39,8 +46,13 @@ StopCode stop_code_for(unsigned long error) {
     }
 }
 
-void windows_error(unsigned long error) {
-    void* where = __builtin_return_address(0);
+}  // namespace
+
+void windows_error_at(unsigned long error, void* where) {
     const StopCode stop = stop_code_for(error);
     raise_stop_at(stop.code, stop.unknown, where);
+}
+
+void windows_error(unsigned long error) {
+    windows_error_at(error, __builtin_return_address(0));
 }

@@ -4,14 +4,10 @@
 
 #include "screen/runtime.h"
 
-// The report's code for a Windows error code (GetLastError), and whether it
-// is one without a message of its own ("Unknown Run-Time error").
-struct StopCode {
-    int code;
-    bool unknown;
-};
-StopCode stop_code_for(unsigned long error);
+// Raises the run-time stop for a failed Windows call, its code (GetLastError)
+// mapped to the report's, located at `where`: the return address into the
+// routine that made the call.
+[[noreturn]] void windows_error_at(unsigned long error, void* where);
 
-// Raises the run-time stop for a failed Windows call, located at the routine
-// that called this.
+// The same, located at the routine that called this.
 [[noreturn]] void windows_error(unsigned long error);

@@ -72,16 +72,6 @@ HANDLE stop_event = nullptr;
 
 // The cell where the game's top left is drawn, in the screen buffer.
 COORD origin{0, 0};
-// The last row of the screen model that is not blank, from 1; 0 for none.
-int last_used_row() {
-    const ScreenModel& model = screen_model();
-    for (int r = SCREEN_ROWS; r > 0; --r) {
-        for (char c : model.cells[r - 1]) {
-            if (c != ' ') return r;
-        }
-    }
-    return 0;
-}
 
 // The one restore path: the console's modes, cursor and code pages as they
 // were, and the cursor on the row below the last screen, which stays in the
@@ -139,8 +129,7 @@ void on_abort(int sig) {
     if (reading && err != ERROR_INVALID_HANDLE) {
         raise_stop_at(ERR_READ_PAST_END, false, __builtin_return_address(0));
     }
-    const StopCode stop = stop_code_for(err);
-    raise_stop_at(stop.code, stop.unknown, __builtin_return_address(0));
+    windows_error_at(err, __builtin_return_address(0));
 }
 
 // An input record of the console in the terms of the key table.
@@ -152,7 +141,6 @@ ConsoleRecord record_of(const INPUT_RECORD& r) {
         record.key_down = key.bKeyDown != FALSE;
         record.repeat = key.wRepeatCount;
         record.virtual_key = key.wVirtualKeyCode;
-        record.scan_code = key.wVirtualScanCode;
         record.character = key.uChar.UnicodeChar;
         record.state = key.dwControlKeyState;
     }
