@@ -141,6 +141,17 @@ wait_for() {
     fail "never saw '$text'"
 }
 
+# stand_and_close_hand SECONDS: stands with "2" at once; the computer plays
+# out alone within SECONDS, the player's row shows its end mark and result,
+# and a key closes the hand, back to the betting.
+stand_and_close_hand() {
+    keys 2
+    wait_for "Press any key to continue..." "$1"
+    row 7 | grep -qE "   END   (WIN|FAIL|DEUCE)" || fail "the player's row has no end mark and result"
+    keys k
+    wait_for "8: ADD THE BET"
+}
+
 # wait_exit [seconds]: waits for the game to end and prints its exit status.
 wait_exit() {
     local limit="${1:-5}" i

@@ -23,11 +23,7 @@ expect_eq "$(stat -c %s "$WORK/e2e.dat")" "8" "account file size"
 saved="$(od -An -tx1 "$WORK/e2e.dat")"
 
 # Stand at once: the computer plays out alone, then the hand waits for a key.
-keys 2
-wait_for "Press any key to continue..." 15
-row 7 | grep -qE "   END   (WIN|FAIL|DEUCE)" || fail "the player's row has no end mark and result"
-keys k
-wait_for "8: ADD THE BET"
+stand_and_close_hand 15
 # The next pass: the result was paid, nothing saved yet.
 expect_eq "$(od -An -tx1 "$WORK/e2e.dat")" "$saved" "file after the hand"
 keys 8 x

@@ -35,11 +35,7 @@ expect_eq "$(stat -c %s "$WORK/wine.dat")" "8" "account file size"
 saved="$(od -An -tx1 "$WORK/wine.dat")"
 
 # Stand at once: the computer plays out alone, then the hand waits for a key.
-keys 2
-wait_for "Press any key to continue..." 20
-row 7 | grep -qE "   END   (WIN|FAIL|DEUCE)" || fail "the player's row has no end mark and result"
-keys k
-wait_for "8: ADD THE BET"
+stand_and_close_hand 20
 keys 8 x
 expect_eq "$(wait_exit)" "0" "exit status after x while betting"
 # The last screen stays, and the shell's next line comes below it.
