@@ -4,24 +4,33 @@
 # through ASYNCIFY, whose stack of saved frames must hold the game's deepest
 # call chain.
 add_compile_options(-fexceptions)
-add_link_options(-fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-                 # The run-time stop's report names the routines from the
-                 # module's name section, and locates the failing call
-                 # (__builtin_return_address) in the engine's stack trace.
-                 --profiling-funcs -sUSE_OFFSET_CONVERTER
-                 --pre-js=${CMAKE_CURRENT_SOURCE_DIR}/src/screen/web/stack.js)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_CURRENT_SOURCE_DIR}/src/screen/web/stack.js)
+set(TORVANE_WEB_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/src/screen/web)
+set(TORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
+
+# torvane_web_module(TARGET [PRE_JS...]): TARGET is a module of the game,
+# the page's or the tests', with these scripts run before it starts.
+function(torvane_web_module target)
+  set(scripts ${TORVANE_WEB_SOURCE}/stack.js ${ARGN})
+  target_link_options(${target} PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+                      # The run-time stop's report names the routines from the
+                      # module's name section, and locates the failing call
+                      # (__builtin_return_address) in the engine's stack trace.
+                      # Routines with one caller stay routines of their own,
+                      # as the other platforms' reports name them.
+                      --profiling-funcs -sUSE_OFFSET_CONVERTER
+                      -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=0)
+  foreach(script ${scripts})
+    target_link_options(${target} PRIVATE --pre-js=${script})
+  endforeach()
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${scripts})
+endfunction()
 
 # torvane_web_page(TARGET): TARGET is the page's program: build-web/web/
 # holds the page, torvane.js (the module with the page's script) and
 # torvane.wasm.
-set(TORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 function(torvane_web_page target)
-  set(page ${CMAKE_CURRENT_SOURCE_DIR}/src/screen/web)
+  torvane_web_module(${target} ${TORVANE_WEB_SOURCE}/page.js)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TORVANE_WEB_DIR} SUFFIX .js)
-  target_link_options(${target} PRIVATE -sENVIRONMENT=web --pre-js=${page}/page.js)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${page}/page.js
-               ${CMAKE_CURRENT_SOURCE_DIR}/src/screen/web/stack.js)
-  configure_file(${page}/index.html ${TORVANE_WEB_DIR}/index.html COPYONLY)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=web)
+  configure_file(${TORVANE_WEB_SOURCE}/index.html ${TORVANE_WEB_DIR}/index.html COPYONLY)
 endfunction()
