@@ -251,8 +251,12 @@ def scenario_keys(session):
           "a key the game read was left to the browser: %r" % [s for s in taken if not s[2]])
     # Ctrl+C copies a selection of the grid; without one it ends the game
     # with the terminal's status, at once.
+    # F5 is a key the game reads: it leaves the title and does not reload.
     page = open_page(session)
-    page.step("a")
+    record_prevented(page)
+    page.step(Keys.F5)
+    expect_screen(page, MENU, "the menu after F5 on the title")
+    expect_eq(page.script("return window.seenKeys"), [["F5", "F5", True]], "F5 kept from the browser")
     page.script("""
 const range = document.createRange();
 range.selectNodeContents(document.getElementById('screen'));
