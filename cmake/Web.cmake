@@ -11,13 +11,14 @@ set(TORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 # the page's or the tests', with these scripts run before it starts.
 function(torvane_web_module target)
   set(scripts ${TORVANE_WEB_SOURCE}/stack.js ${ARGN})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TORVANE_WEB_SOURCE}/return_address.js)
   target_link_options(${target} PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
                       # The run-time stop's report names the routines from the
                       # module's name section, and locates the failing call
                       # (__builtin_return_address) in the engine's stack trace.
                       # Routines with one caller stay routines of their own,
                       # as the other platforms' reports name them.
-                      --profiling-funcs -sUSE_OFFSET_CONVERTER
+                      --profiling-funcs --js-library=${TORVANE_WEB_SOURCE}/return_address.js
                       -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=0)
   foreach(script ${scripts})
     target_link_options(${target} PRIVATE --pre-js=${script})

@@ -324,10 +324,14 @@
   Module.printErr = function (line) { console.warn(line); };
   Module.onRuntimeInitialized = function () { ready = true; };
 
-  listAccounts();
-  render0();
-  fit();
-  grid.focus();
+  // The page is laid out once the module is on its way: its fetch and
+  // compilation do not wait for the layout.
+  Module.preRun = [function () {
+    listAccounts();
+    render0();
+    fit();
+    grid.focus();
+  }];
 
   // A blank grid until the game draws its first screen.
   function render0() {
