@@ -44,8 +44,7 @@ std::vector<void*> capture_frames(void* where) {
 uintptr_t frame_offset(void* address, std::string& name) {
     auto offset = reinterpret_cast<uintptr_t>(address);
     auto known = names_by_offset().find(offset);
-    name = known == names_by_offset().end() || known->second.empty()
-               ? std::string()
-               : demangled(known->second.c_str());
+    // The module's name section holds the names demangled already.
+    name = known == names_by_offset().end() ? std::string() : known->second;
     return offset;
 }
