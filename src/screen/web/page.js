@@ -324,13 +324,17 @@
   Module.printErr = function (line) { console.warn(line); };
   Module.onRuntimeInitialized = function () { ready = true; };
 
-  // The page is laid out once the module is on its way: its fetch and
-  // compilation do not wait for the layout.
+  // The page is filled in once the module is on its way, so that its fetch
+  // and compilation do not wait; the grid is fitted to the window just
+  // before the first frame is drawn, so that the first screen does not wait
+  // for a layout of its own.
   Module.preRun = [function () {
     listAccounts();
     render0();
-    fit();
-    grid.focus();
+    requestAnimationFrame(function () {
+      fit();
+      grid.focus();
+    });
   }];
 
   // A blank grid until the game draws its first screen.
