@@ -76,15 +76,15 @@ int character_of(std::string_view key) {
 // Alt with a key: the letters and digits by their places, the punctuation
 // the PC gives an Alt code by its place.
 int alt_event(std::string_view code) {
-    std::optional<int> event;
-    if (char c = place_character(code)) {
-        event = alt_key_event(c);
-    } else {
-        for (auto [place, c] : ALT_PUNCTUATION) {
-            if (place == code) event = alt_key_event(c);
-        }
+    auto event_of = [](char c) {
+        auto event = alt_key_event(c);
+        return event ? *event : NO_KEY_EVENT;
+    };
+    if (char c = place_character(code)) return event_of(c);
+    for (auto [place, c] : ALT_PUNCTUATION) {
+        if (place == code) return event_of(c);
     }
-    return event ? *event : NO_KEY_EVENT;
+    return NO_KEY_EVENT;
 }
 
 // Ctrl with a letter is its control character, as the PC types it (Ctrl+C
