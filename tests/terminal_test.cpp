@@ -248,11 +248,15 @@ TEST(TerminalKeys, AltWithAByteAbove127IsNoKeyWhateverItsSmallLetter) {
     }
     ASSERT_EQ(status, 0) << "localedef could not make " << turkish << " (Debian's locales)";
     setenv("LOCPATH", folder, 1);
-    // The locale is there, and its small letter of 0xDD is i.
-    locale_t locale = newlocale(LC_CTYPE_MASK, turkish, nullptr);
-    ASSERT_NE(locale, nullptr);
-    EXPECT_EQ(tolower_l(0xDD, locale), 'i');
-    freelocale(locale);
+    // The locale is there, and its small letter of 0xDD is i: looked at in a
+    // child, as the C library keeps the folders of LOCPATH for good.
+    EXPECT_EXIT(
+        {
+            locale_t locale = newlocale(LC_CTYPE_MASK, turkish, nullptr);
+            _exit(locale != nullptr && tolower_l(0xDD, locale) == 'i' ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "")
+        << turkish << " is not a locale whose small letter of 0xDD is i";
     expect_reads({
         {"xterm-256color", "\x1b\xddk", {'k'}, turkish},
         {"xterm-256color", "\xdd", {0xDD}, turkish},
