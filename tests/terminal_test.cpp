@@ -238,6 +238,14 @@ TEST(TerminalKeys, BytesAndCharacters) {
 TEST(TerminalKeys, AltWithAByteAbove127IsNoKeyWhateverItsSmallLetter) {
     char folder[] = "/tmp/torvane-locale.XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
+    // Gone at the end, also when a step fails.
+    struct Made {
+        const char* folder;
+        ~Made() {
+            unsetenv("LOCPATH");
+            std::filesystem::remove_all(folder);
+        }
+    } made_folder{folder};
     const char* const turkish = "tr_TR.ISO-8859-9";
     const std::string made = std::string(folder) + "/" + turkish;
     const char* argv[] = {"localedef", "-i", "tr_TR", "-f", "ISO-8859-9", made.c_str(), nullptr};
@@ -260,11 +268,11 @@ TEST(TerminalKeys, AltWithAByteAbove127IsNoKeyWhateverItsSmallLetter) {
     expect_reads({
         {"xterm-256color", "\x1b\xddk", {'k'}, turkish},
         {"xterm-256color", "\xdd", {0xDD}, turkish},
+        // Alt with a capital is Alt with its letter, though the locale's small
+        // letter of I is a dotless i (0xFD).
         {"xterm-256color", "\x1bIk", {0, 23, 'k'}, turkish},
         {"xterm-256color", "\x1b\xddk", {'k'}},
     });
-    unsetenv("LOCPATH");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(TerminalKeys, EscAloneIsAKeyAndASequenceCutShortByNothingIsNone) {
