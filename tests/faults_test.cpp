@@ -100,6 +100,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 const char* const EIO_MESSAGE = "Unknown Run-Time error : 005";
 
+// The steps of the save and the load, as the report names them.
 const char* const FOLDER = "unix_account_file::open_folder";
 const char* const SAVE_STEP = "unix_account_file::save";
 const char* const REPLACE = "unix_account_file::replace";
