@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "floor.h"
+#include "screen/hosted/frames.h"
 #include "pty_program.h"
 #include "screens.h"
 #include "wire.h"

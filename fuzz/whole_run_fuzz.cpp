@@ -26,6 +26,7 @@
 #include "accounts/account.h"
 #include "accounts/unix/file_calls.h"
 #include "screen/console.h"
+#include "support/test_console.h"
 #include "shell/menu.h"
 #include "shell/state.h"
 #ifndef TORVANE_FUZZ_DISK

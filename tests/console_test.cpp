@@ -1,5 +1,6 @@
 // The screen model and the console services, through the test hook.
 #include "screen/console.h"
+#include "support/test_console.h"
 
 #include <gtest/gtest.h>
 

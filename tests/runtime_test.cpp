@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "screen/hosted/frames.h"
 #include "stop_of.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "game_test_support.h"
 #include "screen/console.h"
+#include "support/test_console.h"
 #include "shell/menu.h"
 
 namespace {

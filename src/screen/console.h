@@ -56,6 +56,8 @@ class ConsoleBackend {
 void start_console(ConsoleBackend& backend);
 // Ends the backend (restoring the terminal); nothing happens without one.
 void end_console();
+// The backend the console runs on, or nullptr before the first start.
+ConsoleBackend* console_backend();
 
 const ScreenModel& screen_model();
 // The last row of the screen model that is not blank, from 1; 0 for none.

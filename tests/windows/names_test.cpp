@@ -10,6 +10,7 @@
 #include "accounts/account.h"
 #include "accounts/account_file.h"
 #include "screen/console.h"
+#include "support/test_console.h"
 #include "shell/state.h"
 #include "windows/windows_test_support.h"
 
