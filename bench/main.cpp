@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "floor.h"
-#include "screen/hosted/frames.h"
 #include "pty_program.h"
+#include "screen/hosted/frames.h"
 #include "screens.h"
 #include "wire.h"
 

@@ -1,11 +1,12 @@
 // The screen model and the console services, through the test hook.
 #include "screen/console.h"
-#include "support/test_console.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+
+#include "support/test_console.h"
 
 namespace {
 

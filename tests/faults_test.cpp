@@ -21,9 +21,9 @@
 #include "accounts/account.h"
 #include "accounts/unix/file_calls.h"
 #include "screen/console.h"
-#include "support/test_console.h"
 #include "shell/menu.h"
 #include "shell/state.h"
+#include "support/test_console.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "accounts/account.h"
 #include "outcome.h"
 #include "screen/console.h"
-#include "support/test_console.h"
 #include "screen/runtime.h"
 #include "shell/state.h"
 #include "support/platform_files.h"
+#include "support/test_console.h"
 
 namespace game_test {
 

@@ -4,8 +4,8 @@
 
 #include "game_test_support.h"
 #include "screen/console.h"
-#include "support/test_console.h"
 #include "shell/menu.h"
+#include "support/test_console.h"
 
 namespace {
 

@@ -57,11 +57,11 @@ class KeyEvents {
     // Equal to any sequence of events (a std::vector<int> of a test's table)
     // that holds the same events in the same order.
     template <typename Events>
-        requires requires(const Events& e) {
-            e.size();
-            e.begin();
-            e.end();
-        }
+    requires requires(const Events& e) {
+        e.size();
+        e.begin();
+        e.end();
+    }
     friend bool operator==(const KeyEvents& a, const Events& b) {
         if (a.size() != static_cast<std::size_t>(b.size())) return false;
         for (int e : b) {

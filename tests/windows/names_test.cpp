@@ -10,8 +10,8 @@
 #include "accounts/account.h"
 #include "accounts/account_file.h"
 #include "screen/console.h"
-#include "support/test_console.h"
 #include "shell/state.h"
+#include "support/test_console.h"
 #include "windows/windows_test_support.h"
 
 namespace {

@@ -29,6 +29,7 @@ std::string demangled(const char* name) {
 
 std::string stop_report(const RunTimeStop& stop) {
     std::string report;
-    write_stop_report(stop, [&](const char* piece, std::size_t count) { report.append(piece, count); });
+    write_stop_report(stop,
+                      [&](const char* piece, std::size_t count) { report.append(piece, count); });
     return report;
 }

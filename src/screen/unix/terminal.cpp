@@ -424,9 +424,7 @@ class TerminalBackend final : public ConsoleBackend {
         return -1;
     }
 
-    static int first_event(const KeyEvents& events) {
-        return events.empty() ? -1 : events.front();
-    }
+    static int first_event(const KeyEvents& events) { return events.empty() ? -1 : events.front(); }
 
     // The keys the library names, for bytes the key table does not know; the
     // keypad's corners and centre type their digits.

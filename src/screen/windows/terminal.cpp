@@ -395,7 +395,7 @@ void wait_when_window_owned() {
 }
 
 // The backend the console runs on, owned here.
-std::unique_ptr<WindowsConsoleBackend> console_backend;
+std::unique_ptr<WindowsConsoleBackend> windows_backend;
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error("torvane: " + what);
@@ -448,5 +448,5 @@ void start_terminal_console() {
     // start_console, goes once the new one is in place.
     auto started = std::make_unique<WindowsConsoleBackend>();
     start_console(*started);
-    console_backend = std::move(started);
+    windows_backend = std::move(started);
 }
