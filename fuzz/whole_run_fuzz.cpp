@@ -847,8 +847,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // check (run again whenever a run ends with more allocations than frees)
     // stays for real leaks.
     release_test_console();
-    Text().swap(ACCOUNT);
-    Text().swap(SAVE_NAME);
 #ifndef TORVANE_FUZZ_DISK
     memory_files::reset({});
 #endif

@@ -69,8 +69,9 @@ void step_back() {
     }
 }
 
-// The backend; the console is always started before the game runs.
+// The backend. A console used before it was started reads from no file.
 ConsoleBackend& current() {
+    if (backend == nullptr) run_error(ERR_FILE_NOT_OPEN);
     return *backend;
 }
 

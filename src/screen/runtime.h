@@ -18,6 +18,7 @@ inline constexpr int ERR_ACCESS_DENIED = 5;
 inline constexpr int ERR_INVALID_HANDLE = 6;
 inline constexpr int ERR_READ_PAST_END = 100;
 inline constexpr int ERR_DISK_FULL = 101;
+inline constexpr int ERR_FILE_NOT_OPEN = 103;
 inline constexpr int ERR_RANGE_CHECK = 201;
 inline constexpr int ERR_ARITHMETIC_OVERFLOW = 215;
 
