@@ -204,9 +204,10 @@ void seed_random(uint32_t seed) {
     if ((generator[0] | generator[1] | generator[2] | generator[3]) == 0) generator[0] = 1;
 }
 
-// Rejection keeps every value equally likely: of the 2^32 draws, the top
+// Rejection keeps every value equally likely: of the 2^32 draws, the lowest
 // 2^32 mod n are thrown away, so that what is left is a whole number of
-// rounds of 0..n-1. At most one draw in two is thrown away, for n above 2^31.
+// rounds of 0..n-1. That is fewer than one draw in three for any bound, and
+// for the game's bounds (13 at most) at most 12 draws in 2^32.
 int random_int(int n) {
     if (n < 1) run_error(ERR_RANGE_CHECK);
     if (draw_source != nullptr) return draw_source(n);
