@@ -87,7 +87,9 @@ class Text {
     }
     // Appends `count` characters of `s`, keeping the first 255 of the whole.
     constexpr Text& append(const char* s, std::size_t count) {
-        for (std::size_t i = 0; i < count && length_ < LIMIT; ++i) chars_[length_++] = s[i];
+        if (count > LIMIT - length_) count = LIMIT - length_;
+        copy(chars_ + length_, s, count);
+        length_ += count;
         chars_[length_] = '\0';
         return *this;
     }
@@ -151,7 +153,16 @@ class Text {
   private:
     constexpr void assign(const Text& other) {
         length_ = other.length_;
-        for (std::size_t i = 0; i <= length_; ++i) chars_[i] = other.chars_[i];
+        copy(chars_, other.chars_, length_ + 1);
+    }
+    // Copies `count` characters: memcpy at run time, the only library routine
+    // Text needs, since every platform gives it.
+    static constexpr void copy(char* to, const char* from, std::size_t count) {
+        if (std::is_constant_evaluated()) {
+            for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+        } else {
+            __builtin_memcpy(to, from, count);
+        }
     }
     static constexpr bool same(const Text& a, const char* s, std::size_t n) {
         if (a.length_ != n) return false;
