@@ -24,6 +24,7 @@
 #include "screen/console.h"
 #include "shell/menu.h"
 #include "shell/state.h"
+#include "support/test_console.h"
 
 namespace {
 
