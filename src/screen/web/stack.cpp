@@ -7,8 +7,9 @@
 
 #include <cstddef>
 #include <map>
+#include <string>
 
-#include "screen/frames.h"
+#include "screen/hosted/frames.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::map<uintptr_t, std::string>& names_by_offset() {
 
 }  // namespace
 
-std::vector<void*> capture_frames(void* where) {
+StopFrames capture_frames(void* where) {
     unsigned offsets[MAX_FRAMES];
     static char names[MAX_FRAMES][NAME_BYTES];
     int n = engine_stack(offsets, names[0], MAX_FRAMES, NAME_BYTES);
@@ -41,10 +42,10 @@ std::vector<void*> capture_frames(void* where) {
     return frames_from(where, walked, n);
 }
 
-uintptr_t frame_offset(void* address, std::string& name) {
+uintptr_t frame_offset(void* address, Text& name) {
     auto offset = reinterpret_cast<uintptr_t>(address);
     auto known = names_by_offset().find(offset);
     // The module's name section holds the names demangled already.
-    name = known == names_by_offset().end() ? std::string() : known->second;
+    name = known == names_by_offset().end() ? Text() : Text(known->second);
     return offset;
 }

@@ -6,7 +6,6 @@
 
 #include <emscripten.h>
 
-#include <memory>
 #include <string_view>
 
 #include "screen/console.h"
@@ -30,12 +29,12 @@ class PageBackend : public ConsoleBackend {
     int next_key() override {
         render();
         int event = page_next_key();
-        if (event == KEY_INTERRUPT) throw ProgramEnd{INTERRUPT_STATUS};
+        if (event == KEY_INTERRUPT) end_program(INTERRUPT_STATUS);
         return event;
     }
     void pause(int ms) override {
         render();
-        if (page_pause(ms) != 0) throw ProgramEnd{INTERRUPT_STATUS};
+        if (page_pause(ms) != 0) end_program(INTERRUPT_STATUS);
     }
     void end() override { render(); }
 
@@ -46,10 +45,12 @@ class PageBackend : public ConsoleBackend {
     }
 };
 
+PageBackend backend;
+
 }  // namespace
 
 void start_terminal_console() {
-    start_console(std::make_unique<PageBackend>());
+    start_console(backend);
 }
 
 // The page's keydown handler asks what a key gives before it takes it: the
