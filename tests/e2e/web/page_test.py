@@ -270,6 +270,16 @@ getSelection().addRange(range);
     page.wait("ended")
     expect_eq(page.status(), "130", "the exit status after Ctrl+C")
     expect_screen(page, MENU, "the last screen after Ctrl+C")
+    # Ctrl+C during the computer's pauses ends it there, the hand unfinished.
+    page = open_page(session)
+    new_account(page, "cc")
+    page.step("8", "4")
+    page.type("2")
+    check(page.state() == "running", "no pause after standing")
+    page.type((CTRL, "c"))
+    page.wait("ended")
+    expect_eq(page.status(), "130", "the exit status after Ctrl+C in a pause")
+    check(not hand_over(page), "the hand went on after Ctrl+C")
 
 
 def scenario_stops(session):
