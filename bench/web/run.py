@@ -74,8 +74,8 @@ def key_times(browser, url, keys):
     # 8 and 2 in turn raise and lower the stake: every key changes the grid.
     for i in range(keys):
         page.step("8" if i % 2 == 0 else "2")
-    page.wait_until("window.keyTimes.length === %d" % keys, "the frames after the keys")
-    return page.script("return window.keyTimes")
+    page.wait_until("window.keyTimes.length >= %d" % keys, "the frames after the keys")
+    return page.script("return window.keyTimes")[:keys]
 
 
 def percentile(values, p):
