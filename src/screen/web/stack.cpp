@@ -5,16 +5,13 @@
 
 #include <emscripten.h>
 
-#include <cstddef>
-#include <map>
-#include <string>
-
 #include "screen/hosted/frames.h"
 
 namespace {
 
 constexpr int MAX_FRAMES = 64;
-// The longest routine name kept; a longer one is cut there.
+// A routine's name and its end: the first 255 characters are kept, as Text
+// keeps them.
 constexpr int NAME_BYTES = 256;
 
 // The offsets and names of the WebAssembly frames active now, innermost
@@ -22,30 +19,31 @@ constexpr int NAME_BYTES = 256;
 EM_JS(int, engine_stack, (unsigned* offsets, char* names, int max, int name_bytes),
       { return Module.torvaneStack(offsets, names, max, name_bytes); });
 
-// The routines' names by the offsets of the calls seen in walks so far.
-std::map<uintptr_t, std::string>& names_by_offset() {
-    static std::map<uintptr_t, std::string> names;
-    return names;
-}
+// The last walk, whose names the report looks up by the frames' offsets.
+struct Walk {
+    unsigned offsets[MAX_FRAMES];
+    char names[MAX_FRAMES][NAME_BYTES];
+    int count = 0;
+};
+Walk last_walk;
 
 }  // namespace
 
 StopFrames capture_frames(void* where) {
-    unsigned offsets[MAX_FRAMES];
-    static char names[MAX_FRAMES][NAME_BYTES];
-    int n = engine_stack(offsets, names[0], MAX_FRAMES, NAME_BYTES);
+    last_walk.count = engine_stack(last_walk.offsets, last_walk.names[0], MAX_FRAMES, NAME_BYTES);
     void* walked[MAX_FRAMES];
-    for (int i = 0; i < n; ++i) {
-        walked[i] = reinterpret_cast<void*>(static_cast<uintptr_t>(offsets[i]));
-        names_by_offset()[offsets[i]] = names[i];
+    for (int i = 0; i < last_walk.count; ++i) {
+        walked[i] = reinterpret_cast<void*>(static_cast<uintptr_t>(last_walk.offsets[i]));
     }
-    return frames_from(where, walked, n);
+    return frames_from(where, walked, last_walk.count);
 }
 
 uintptr_t frame_offset(void* address, Text& name) {
     auto offset = reinterpret_cast<uintptr_t>(address);
-    auto known = names_by_offset().find(offset);
     // The module's name section holds the names demangled already.
-    name = known == names_by_offset().end() ? Text() : Text(known->second);
+    name.clear();
+    for (int i = 0; i < last_walk.count; ++i) {
+        if (last_walk.offsets[i] == offset) name = Text(last_walk.names[i]);
+    }
     return offset;
 }

@@ -6,8 +6,6 @@
 
 #include <emscripten.h>
 
-#include <string_view>
-
 #include "screen/console.h"
 #include "screen/web/key_events.h"
 
