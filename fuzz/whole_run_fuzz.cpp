@@ -213,10 +213,10 @@ void route_counted_calls(const AccountFileCalls& calls) {
     counted_calls = calls;
     using C = AccountFileCalls;
     ACCOUNT_FILE_CALLS = {
-        Counted<&C::openat>::call,   Counted<&C::read>::call,      Counted<&C::write>::call,
-        Counted<&C::pwrite>::call,   Counted<&C::ftruncate>::call, Counted<&C::fsync>::call,
-        Counted<&C::fchmod>::call,   Counted<&C::fchown>::call,    Counted<&C::close>::call,
-        Counted<&C::fstat>::call,    Counted<&C::fstatat>::call,   Counted<&C::renameat>::call,
+        Counted<&C::openat>::call,   Counted<&C::read>::call,       Counted<&C::write>::call,
+        Counted<&C::pwrite>::call,   Counted<&C::ftruncate>::call,  Counted<&C::fsync>::call,
+        Counted<&C::fchmod>::call,   Counted<&C::fchown>::call,     Counted<&C::close>::call,
+        Counted<&C::fstat>::call,    Counted<&C::readlinkat>::call, Counted<&C::renameat>::call,
         Counted<&C::unlinkat>::call, Counted<&C::geteuid>::call,
     };
 }
@@ -350,8 +350,7 @@ std::vector<Seen> folder_entries() {
                 // Which file it is, asked only where two names may share one.
                 if (e.links > 1) {
                     struct stat own {};
-                    CHECK(memory_files::CALLS.fstatat(AT_FDCWD, name.c_str(), &own,
-                                                      AT_SYMLINK_NOFOLLOW) == 0,
+                    CHECK(memory_files::stat_at(name, &own, false) == 0,
                           "an entry vanished while it was listed");
                     number = own.st_ino;
                 }
