@@ -814,6 +814,39 @@ TEST_F(SaveTest, EveryOpenNeitherWaitsNorTakesATerminalNorPassesOnNorFollowsALin
     }
 }
 
+// Swaps the file of two names "swap" in for acct.dat before the first open of
+// acct.dat that is no step of the way, as the one who may rename there can.
+bool swapped = false;
+int swapping_openat(int dir, const char* name, int flags, mode_t mode) {
+    if (!swapped && (flags & O_PATH) == 0 && std::string(name) == "acct.dat") {
+        swapped = true;
+        EXPECT_EQ(mf::CALLS.renameat(AT_FDCWD, "swap", AT_FDCWD, "acct.dat"), 0);
+    }
+    return mf::CALLS.openat(dir, name, flags, mode);
+}
+
+// The file a step found is the file then opened, or the way is walked again:
+// in a shared folder the player's own file of one name may be written in
+// place, but what was swapped in for it (a file of two names) may not.
+TEST_F(SaveTest, AFileSwappedInBeforeItsOpenIsJudgedAgain) {
+    using K = mf::Kind;
+    mf::reset({{".", K::folder, "", 01777, 0, 0},
+               {"keep", K::folder},
+               {"acct.dat", K::file, OLD},
+               {"swap", K::file, OLD},
+               {"keep/other", K::file, "", 0, mf::PROCESS_ID, mf::PROCESS_ID, "swap"}});
+    swapped = false;
+    ACCOUNT_FILE_CALLS.openat = swapping_openat;
+
+    EXPECT_EQ(save(), "returned");
+
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(mf::file_at("acct.dat"), NEW);
+    EXPECT_EQ(mf::file_at("keep/other"), OLD) << "the file swapped in was written in place";
+    EXPECT_EQ(listing() + "| " + listing("keep"), "acct.dat keep | other ");
+    EXPECT_EQ(mf::open_files(), 0u);
+}
+
 // --- Power cuts ---------------------------------------------------------------
 
 struct Cut {
