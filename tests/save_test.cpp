@@ -289,6 +289,7 @@ struct Rule {
     const char* saved_at;          // the file that then holds the save, through links
     bool found;                    // whether a load finds an account afterwards
     uid_t owner = mf::PROCESS_ID;  // the owner the replaced or made file has (PROCESS_ID: any)
+    mode_t mode = 0;               // and its mode (0: any)
 };
 
 // One entry of the layer as it stands.
@@ -479,6 +480,14 @@ TEST_F(SaveTest, EveryStepOfTheWayIsJudgedByTheFolderThatHoldsIt) {
          false},
         {"my link to a folder", ME, MINE, P, {keep, link("acct.dat", "keep/")}, D, "", false},
         {"my link to itself", ME, MINE, P, {link("acct.dat", "acct.dat")}, D, "", false},
+        {"my link to nothing in a folder others may write",
+         ME,
+         MINE,
+         P,
+         {folder("open", OPEN, ROOT), link("acct.dat", "open/acct.dat")},
+         D,
+         "",
+         false},
         // Chains, and links in the middle of the way.
         {"my chain through my folders",
          ME,
@@ -612,6 +621,16 @@ TEST_F(SaveTest, EveryStepOfTheWayIsJudgedByTheFolderThatHoldsIt) {
          "acct.dat",
          true,
          ME},
+        {"another's set-user-id file in a folder others may write: mine, without the bit",
+         ME,
+         OPEN,
+         ROOT,
+         {keep, {"acct.dat", K::file, OLD, 04666, OTHER, OTHER}},
+         R,
+         "acct.dat",
+         true,
+         ME,
+         0666},
         {"another's file in a folder others may write, not sticky, as root",
          ROOT,
          OPEN,
@@ -722,6 +741,9 @@ TEST_F(SaveTest, EveryStepOfTheWayIsJudgedByTheFolderThatHoldsIt) {
             EXPECT_EQ(info.st_nlink, 1u);
             if (r.owner != P) {
                 EXPECT_EQ(info.st_uid, r.owner);
+            }
+            if (r.mode != 0) {
+                EXPECT_EQ(info.st_mode & 07777, r.mode);
             }
         }
         EXPECT_EQ(mf::open_files(), 0u);
