@@ -165,8 +165,7 @@ struct Way {
     int folder = -1;                   // that folder's descriptor
     Kind kind = Kind::foreign_folder;  // and what its entries are worth
     std::string name{};                // the entry's name in that folder
-    Descriptor entry{};                // names the entry it found, opening nothing
-    struct stat info {};               // of that entry
+    struct stat info {};               // of the entry found
     bool linked = false;               // the way followed a link
     bool trusted = true;               // nobody but the user and root could change any step of it
 };
@@ -195,7 +194,8 @@ void put_ahead(std::vector<std::string>& parts, const std::string& target) {
 // link anywhere on the way, or one in a folder anyone may change, would let
 // them choose the file. The kernel's protected_symlinks rule looks only at
 // the last link of a path, and is not relied on. At most 40 links are
-// followed, as by the kernel.
+// followed, as by the kernel. A ".." is judged as an entry of the folder it
+// leaves, owned by the folder it leads to.
 void walk(const Folder& work, const std::string& name, Way& way) {
     const uid_t me = ACCOUNT_FILE_CALLS.geteuid();
     std::vector<std::string> parts = {name};
@@ -261,7 +261,6 @@ void walk(const Folder& work, const std::string& name, Way& way) {
         }
         if (last) {
             way.end = Way::found;
-            way.entry = std::move(entry);
             way.info = info;
             return;
         }
@@ -348,7 +347,7 @@ int create_temp(const std::string& prefix, mode_t mode, TempFile& temp) {
 // owner and group.
 enum class Unowned {
     in_place,  // nothing: the caller rewrites the old file in place
-    kept,      // it stays the game's own, with the old mode but its set-id bits
+    kept,      // it stays the game's own, with the old mode less its set-id bits
 };
 
 // Writes the bytes to a temporary file in the working folder, flushes it,
