@@ -83,6 +83,9 @@ SEEDS = {
     # in the shared folder, followed on the disk.
     "load-others-chain": seed(key("k2x\r", "84", "2", "k", "x"), [0, 6, 9, 3, 1, 0]),
     "new-save-on-middle-link": seed(key("k1y\r", "84", "2", "k", "x"), [2, 5, 8, 1]),
+    # The player's link t.dat to another user's file tf: refused in the shared
+    # folder, followed on the disk.
+    "load-link-to-others-file": seed(key("k2t\r", "84", "2", "k", "x"), [0, 6, 9, 3, 1, 0]),
 }
 
 ESC, PAUSE = b"\x1b", b"\xff"

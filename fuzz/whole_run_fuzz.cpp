@@ -68,7 +68,7 @@ int16_t value_at(const std::string& bytes, int i) {
 // file that is a symbolic link into a folder of the run folder, a chain of
 // two links, one with a second hard link, a link of another user's, a chain
 // through another's link and a link through another's folder link in the
-// middle of the way.
+// middle of the way, and a link to another user's file.
 //
 // With the files in memory the run folder is also a sticky folder that
 // everyone may write, as /tmp, owned by root: any way through another's
@@ -109,6 +109,8 @@ const std::vector<Fixture> FIXTURES = {
     {"x.dat", Kind::link, "hop"},
     {"nd", Kind::link, "keep", nullptr, true},
     {"y.dat", Kind::link, "nd/k.dat"},
+    {"tf", Kind::file, encode({400, 600, 0, 0}, 8), nullptr, true},
+    {"t.dat", Kind::link, "tf"},
 };
 
 // The fixture of that path, or -1.
@@ -128,8 +130,8 @@ std::vector<nlink_t> names_of;
 std::vector<bool> through_others;
 
 // The fixture that `path` leads to through the links of its every part, each
-// target counted from its link's folder; `others` is set where one of them is
-// another user's.
+// target counted from its link's folder; `others` is set where one of them,
+// or the entry they lead to, is another user's.
 int follow_fixture(const std::string& path, bool& others) {
     std::string done, rest = path;
     while (!rest.empty()) {
@@ -145,7 +147,9 @@ int follow_fixture(const std::string& path, bool& others) {
         }
         done = at;
     }
-    return fixture_index(done);
+    const int end = fixture_index(done);
+    others = others || (done != path && end >= 0 && FIXTURES[end].others);
+    return end;
 }
 
 void relate_fixtures() {
