@@ -25,6 +25,7 @@
 #include "screen/console.h"
 #include "shell/menu.h"
 #include "shell/state.h"
+#include "support/test_console.h"
 
 namespace {
 
