@@ -14,87 +14,8 @@ install(FILES man/torvane.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 set(TORVANE_PACKAGE_MAINTAINER "The TORVANE developers <maintainers@torvane.invalid>"
     CACHE STRING "Maintainer named in the Debian package and its change log")
 
-# The package's version and time, from the source. In a git checkout the
-# time is that of the last commit, unless SOURCE_DATE_EPOCH is set, and the
-# version is the project's own only where the commit is the release itself
-# (tagged vVERSION) with no change to a tracked file; any other state is
-# VERSION+gitDATE.HASH (".dirty" with changes), which sorts after VERSION
-# and after the states before it. Both are taken when the build is
-# configured; a new commit configures it again.
-set(TORVANE_PACKAGE_VERSION ${PROJECT_VERSION})
-set(TORVANE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-set(TORVANE_RELEASED ON)
-find_package(Git QUIET)
-set(_git_top "")
-set(_commit "")
-if(GIT_FOUND)
-  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --show-toplevel WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                  OUTPUT_VARIABLE _git_top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(NOT _git_top STREQUAL "")
-    file(REAL_PATH "${_git_top}" _git_top)
-    file(REAL_PATH "${PROJECT_SOURCE_DIR}" _source)
-    if(NOT _git_top STREQUAL _source)
-      set(_git_top "")
-    endif()
-  endif()
-endif()
-# _torvane_epoch_time(OUT SECONDS FORMAT): the time SECONDS after 1970 in UTC,
-# formatted as string(TIMESTAMP) does.
-function(_torvane_epoch_time out seconds format)
-  set(saved "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} "${seconds}")
-  string(TIMESTAMP text "${format}" UTC)
-  if(saved STREQUAL "")
-    unset(ENV{SOURCE_DATE_EPOCH})
-  else()
-    set(ENV{SOURCE_DATE_EPOCH} "${saved}")
-  endif()
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-# _torvane_git(OUT ARGS...): git's output in OUT, empty when git fails.
-function(_torvane_git out)
-  execute_process(COMMAND ${GIT_EXECUTABLE} ${ARGN} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                  OUTPUT_VARIABLE text RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(failed)
-    set(text "")
-  endif()
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-if(NOT _git_top STREQUAL "")
-  _torvane_git(_commit log -1 --format=%h --abbrev=12)
-endif()
-if(NOT _commit STREQUAL "")
-  _torvane_git(_commit_time log -1 --format=%ct)
-  _torvane_git(_release_tag describe --exact-match --tags --match v${PROJECT_VERSION} HEAD)
-  _torvane_git(_changes status --porcelain --untracked-files=no)
-  if(TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
-    set(TORVANE_SOURCE_DATE_EPOCH "${_commit_time}")
-  endif()
-  if(_release_tag STREQUAL "" OR NOT _changes STREQUAL "")
-    set(TORVANE_RELEASED OFF)
-    _torvane_epoch_time(_commit_day "${_commit_time}" "%Y%m%d")
-    set(TORVANE_PACKAGE_VERSION "${PROJECT_VERSION}+git${_commit_day}.${_commit}")
-    if(NOT _changes STREQUAL "")
-      string(APPEND TORVANE_PACKAGE_VERSION ".dirty")
-    endif()
-  endif()
-  foreach(_git_file HEAD logs/HEAD packed-refs)
-    _torvane_git(_git_path rev-parse --path-format=absolute --git-path ${_git_file})
-    if(EXISTS "${_git_path}")
-      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_git_path}")
-    endif()
-  endforeach()
-endif()
-if(NOT TORVANE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-  if(NOT TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH must be a number of seconds, not '${TORVANE_SOURCE_DATE_EPOCH}'")
-  endif()
-  message(STATUS "Package time: SOURCE_DATE_EPOCH is unset and the source is no git checkout, "
-                 "so the package's times are those of its build")
-else()
-  message(STATUS "Package time: SOURCE_DATE_EPOCH ${TORVANE_SOURCE_DATE_EPOCH}")
-endif()
-message(STATUS "Package version: ${TORVANE_PACKAGE_VERSION}")
+# The package's version and time come from the source (cmake/Version.cmake).
+set(TORVANE_PACKAGE_VERSION ${TORVANE_VERSION})
 
 # The package's /usr/share/doc/torvane: the licence as a machine-readable
 # copyright file, and CHANGELOG.md as a Debian change log. Both are written
