@@ -72,6 +72,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "The money is saved at the start of every hand, so a match can be resumed in\n"
   "a later run.")
 set(CPACK_PACKAGE_CONTACT "${TORVANE_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_VENDOR "The TORVANE developers")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -87,6 +88,31 @@ endif()
 # Debian keeps manual pages and change logs compressed; a plain install keeps
 # the page as it is and installs neither the change log nor the copyright file.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStaging.cmake)
+# The RPM package (cpack -G RPM): the same files, the same version and times.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Amusements/Games")
+# RPM summaries begin with a capital, Debian's with a small letter.
+set(CPACK_RPM_PACKAGE_SUMMARY "Game of twenty-one for the terminal")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# rpm finds the libraries the game links (its automatic requirements); the
+# package owns its own files and its doc folder, not the system's folders.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/games /usr/share/man /usr/share/man/man6)
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+# The same source gives the same package: the build time, the build host
+# and every file's time are SOURCE_DATE_EPOCH's (cmake/PackageStaging.cmake
+# sets the files'), and rpm adds no build-id
+# links (which Debian's rpm would point at nothing) and no debug package.
+# rpm's own steps after the install (compressing, stripping) are left out:
+# the staging script has done them, as for the Debian package.
+string(CONCAT CPACK_RPM_SPEC_MORE_DEFINE
+  "%define packager ${TORVANE_PACKAGE_MAINTAINER}\n"
+  "%define __os_install_post %{nil}\n"
+  "%define use_source_date_epoch_as_buildtime 1\n"
+  "%define _buildhost reproducible\n"
+  "%define _build_id_links none\n"
+  "%define debug_package %{nil}")
 # cpack takes the package's times from SOURCE_DATE_EPOCH: the file it reads
 # first sets it from the commit where the environment leaves it unset.
 set(CPACK_TORVANE_SOURCE_DATE_EPOCH "${TORVANE_SOURCE_DATE_EPOCH}")
@@ -103,6 +129,14 @@ add_custom_target(deb
   COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} under umask 022"
   VERBATIM USES_TERMINAL)
 add_dependencies(deb torvane)
+# `cmake --build BUILD --target rpm`: the RPM package, made the same way.
+add_custom_target(rpm
+  COMMAND sh -c "umask 022 && LC_ALL=C exec \"$0\" --config \"$1\" -G RPM -B \"$2\""
+          ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+  COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} as an RPM under umask 022"
+  VERBATIM USES_TERMINAL)
+add_dependencies(rpm torvane)
 
 # The install rules, the manual page and the package, each checked from the
 # built tree; a test that cannot run here (no lintian, not root) is skipped.
@@ -111,12 +145,13 @@ if(TORVANE_TESTS)
   add_test(NAME package.install
            COMMAND bash ${_package_tests}/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME package.manual COMMAND bash ${_package_tests}/manual_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME package.version COMMAND bash ${_package_tests}/version_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME package.deb
            COMMAND bash ${_package_tests}/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
                    ${TORVANE_PACKAGE_VERSION} ${TORVANE_PACKAGE_MAINTAINER})
   add_test(NAME package.dpkg
            COMMAND bash ${_package_tests}/dpkg_test.sh ${CMAKE_BINARY_DIR} ${TORVANE_PACKAGE_VERSION})
-  set(_package_test_names package.install package.manual package.deb package.dpkg)
+  set(_package_test_names package.install package.manual package.version package.deb package.dpkg)
   # Only a hardened build makes a package fit to hand on: the Debug,
   # sanitizer and fuzz builds are rightly not hardened, and lintian says so.
   if(TORVANE_HARDENED)
@@ -126,7 +161,12 @@ if(TORVANE_TESTS)
     # Two whole builds of the package from copies of the source.
     add_test(NAME package.reproducible
              COMMAND bash ${_package_tests}/reproducible_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
-    list(APPEND _package_test_names package.hardening package.lintian package.reproducible)
+    # The RPM package of the same build, and rpmlint on it.
+    add_test(NAME package.rpm COMMAND bash ${_package_tests}/rpm_test.sh ${CMAKE_BINARY_DIR} ${TORVANE_PACKAGE_VERSION})
+    add_test(NAME package.rpmlint
+             COMMAND bash ${_package_tests}/rpmlint_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND _package_test_names package.hardening package.lintian package.reproducible package.rpm
+         package.rpmlint)
   endif()
   set_tests_properties(${_package_test_names} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   if(TORVANE_HARDENED)

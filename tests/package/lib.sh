@@ -43,3 +43,9 @@ $(cat "$WORK/cpack.log")"
     expect_eq "$(cd "$WORK/out" && ls -- *.deb)" "torvane_${2}_${arch}.deb" "the package file"
     DEB="$WORK/out/torvane_${2}_${arch}.deb"
 }
+
+# deb_files DEB: the files of a Debian package (not its folders), one
+# "MODE /PATH" a line, sorted; the form the other packages' listings take.
+deb_files() {
+    dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $6 }' | sort
+}

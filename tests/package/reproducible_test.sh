@@ -36,8 +36,14 @@ copy() {
     ) || fail "could not make a git copy of the source in $1"
 }
 
-# The README's package commands.
+# The README's package commands: the Debian package, and the RPM package
+# from the same build where rpmbuild is installed.
 readme_commands='cmake -S . -B build -G Ninja -DTORVANE_TESTS=OFF && cmake --build build --target deb'
+packages='build/torvane_*.deb'
+if command -v rpmbuild >/dev/null; then
+    readme_commands+=' && cmake --build build --target rpm'
+    packages='build/torvane[_-]*.[dr][ep][bm]'
+fi
 
 copy "$WORK/first/torvane"
 if command -v reprotest >/dev/null && command -v faketime >/dev/null; then
@@ -47,7 +53,7 @@ if command -v reprotest >/dev/null && command -v faketime >/dev/null; then
         unset SOURCE_DATE_EPOCH
         export TMPDIR="$WORK"
         reprotest --min-cpus=4 --variations=+all,-user_group,-domain_host,-fileordering,-aslr \
-            "${diffoscope[@]}" -c "$readme_commands" "$WORK/first/torvane" 'build/torvane_*.deb'
+            "${diffoscope[@]}" -c "$readme_commands" "$WORK/first/torvane" "$packages"
     ) >"$WORK/reprotest.log" 2>&1 || fail "reprotest found the two packages different, or failed:
 $(tail -n 60 "$WORK/reprotest.log")"
     grep -q '^Reproduction successful' "$WORK/reprotest.log" ||
@@ -68,6 +74,7 @@ package() {
     ) >"$WORK/$(basename "$1").log" 2>&1 || fail "packaging in $1 failed:
 $(tail -n 40 "$WORK/$(basename "$1").log")"
     ls "$1/$2"/torvane_*.deb
+    if [ "$packages" != 'build/torvane_*.deb' ]; then ls "$1/$2"/torvane-*.rpm; fi
 }
 
 echo "reprotest or faketime is not installed: two builds made here"
@@ -75,16 +82,22 @@ copy "$WORK/second/a/longer/path/torvane-copy"
 # The second copy's files carry other times.
 find "$WORK/second" -exec touch -h -d '2001-02-03 04:05:06' {} +
 first="$(package "$WORK/first/torvane" build 022 C UTC 1)"
-# The second package is made at a later second of the clock.
+mapfile -t first <<<"$first"
+# The second packages are made at a later second of the clock.
 started="$(date +%s)"
 while [ "$(date +%s)" = "$started" ]; do sleep 0.2; done
 second="$(package "$WORK/second/a/longer/path/torvane-copy" out-of-tree 077 C.UTF-8 Pacific/Kiritimati 4)"
+mapfile -t second <<<"$second"
 
-expect_eq "$(basename "$second")" "$(basename "$first")" "the second package's name"
-if [ "$(sha256sum <"$first")" != "$(sha256sum <"$second")" ]; then
-    if command -v diffoscope >/dev/null; then
-        diffoscope --text - "$first" "$second" 2>&1 | head -n 80 || true
+expect_eq "$(printf '%s\n' "${second[@]##*/}")" "$(printf '%s\n' "${first[@]##*/}")" "the second build's packages"
+for i in "${!first[@]}"; do
+    if [ "$(sha256sum <"${first[i]}")" != "$(sha256sum <"${second[i]}")" ]; then
+        if command -v diffoscope >/dev/null; then
+            diffoscope --text - "${first[i]}" "${second[i]}" 2>&1 | head -n 80 || true
+        fi
+        fail "two builds of one source gave different packages: $(sha256sum "${first[i]}" "${second[i]}")"
     fi
-    fail "two builds of one source gave different packages: $(sha256sum "$first" "$second")"
-fi
-echo "reproducible: passed ($(basename "$first"), sha256 $(sha256sum <"$first" | cut -c1-16)...)"
+done
+for package in "${first[@]}"; do
+    echo "reproducible: passed ($(basename "$package"), sha256 $(sha256sum <"$package" | cut -c1-16)...)"
+done

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The version rule of cmake/Version.cmake, on small sources of the test's
+# own: the change log and CMakeLists.txt decide whether a state is the
+# release, never a tag, and every other state says what it comes after.
+# Argument: the source folder.
+source "$(dirname "$0")/lib.sh"
+SOURCE="$1"
+need git git
+
+# source DIR UNRELEASED NEWEST PROJECT: a source whose change log lists
+# UNRELEASED under Unreleased (nothing when empty) above the release NEWEST,
+# and whose CMakeLists.txt gives PROJECT.
+source_tree() {
+    mkdir -p "$1/cmake"
+    cp "$SOURCE/cmake/Version.cmake" "$1/cmake/"
+    printf 'cmake_minimum_required(VERSION 3.25)\nproject(torvane VERSION %s LANGUAGES NONE)\n' "$4" >"$1/CMakeLists.txt"
+    printf '# Changelog\n\n## [Unreleased]\n\n%s\n## [%s] - 2026-12-01\n\n### Added\n\n- The game.\n' \
+        "${2:+- $2
+}" "$3" >"$1/CHANGELOG.md"
+}
+# commit DIR: DIR made a git checkout of one commit, at a known time.
+commit() {
+    (
+        cd "$1"
+        export GIT_AUTHOR_NAME=torvane GIT_AUTHOR_EMAIL=torvane@torvane.invalid
+        export GIT_COMMITTER_NAME=torvane GIT_COMMITTER_EMAIL=torvane@torvane.invalid
+        export GIT_AUTHOR_DATE="@1798000000 +0000" GIT_COMMITTER_DATE="@1798000000 +0000"
+        git -c init.defaultBranch=main init -q . && git add -A &&
+            git -c commit.gpgsign=false commit -q -m "a state"
+    ) || fail "could not commit $1"
+}
+version() { (cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -P "$1/cmake/Version.cmake" 2>&1); }
+
+# A release: nothing unreleased, the newest release the project's version;
+# a tag of another version changes nothing.
+source_tree "$WORK/release" "" 1.4.0 1.4.0
+commit "$WORK/release"
+git -C "$WORK/release" tag v9.9.9
+expect_eq "$(version "$WORK/release")" 1.4.0 "a release"
+# A state past it: the release it comes after, the commit's day and commit.
+source_tree "$WORK/past" "A new key." 1.4.0 1.4.0
+commit "$WORK/past"
+hash="$(git -C "$WORK/past" log -1 --format=%h --abbrev=12)"
+expect_eq "$(version "$WORK/past")" "1.4.0+git20261223.$hash" "a state past the release"
+# The release's commit with a tracked file changed is no release.
+echo "# changed" >>"$WORK/release/CMakeLists.txt"
+hash="$(git -C "$WORK/release" log -1 --format=%h --abbrev=12)"
+expect_eq "$(version "$WORK/release")" "1.4.0+git20261223.$hash.dirty" "a release with a changed file"
+# No git checkout: the change log alone.
+source_tree "$WORK/tarball" "" 1.4.0 1.4.0
+expect_eq "$(version "$WORK/tarball")" 1.4.0 "a release without git"
+source_tree "$WORK/snapshot" "A new key." 1.4.0 1.4.0
+expect_eq "$(version "$WORK/snapshot")" 1.4.0+unreleased "a state past the release without git"
+# A release cut in one of the two files alone is refused.
+source_tree "$WORK/half" "" 1.4.0 1.5.0
+out="$(version "$WORK/half")" && fail "a half-cut release was taken: $out"
+tr -s ' \n' '  ' <<<"$out" | grep -q "version 1.5.0, but the newest release in CHANGELOG.md is '1.4.0'" || fail "the half-cut release's message: $out"
+
+# And this source gives its own version, which the packages carry.
+echo "version: passed ($(version "$SOURCE"))"
