@@ -165,8 +165,12 @@ if(TORVANE_TESTS)
     add_test(NAME package.rpm COMMAND bash ${_package_tests}/rpm_test.sh ${CMAKE_BINARY_DIR} ${TORVANE_PACKAGE_VERSION})
     add_test(NAME package.rpmlint
              COMMAND bash ${_package_tests}/rpmlint_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    # The Arch package that packaging/arch/PKGBUILD makes from a copy of the source.
+    add_test(NAME package.arch
+             COMMAND bash ${_package_tests}/arch_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
+                     ${TORVANE_PACKAGE_VERSION})
     list(APPEND _package_test_names package.hardening package.lintian package.reproducible package.rpm
-         package.rpmlint)
+         package.rpmlint package.arch)
   endif()
   set_tests_properties(${_package_test_names} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   if(TORVANE_HARDENED)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The package is the same bit for bit however it is built. A copy of the
-# source as it stands, made the one commit of a repository of its own, is
-# packaged twice with the README's commands, with SOURCE_DATE_EPOCH unset
-# (so the time comes from the commit), and the two packages must be the
-# same. reprotest, where it is installed with faketime, makes the two builds
+# The packages are the same bit for bit however they are built. A copy of
+# the source as it stands, made the one commit of a repository of its own,
+# is packaged twice with the README's commands (the Debian package, and the
+# RPM package where rpmbuild is installed), with SOURCE_DATE_EPOCH unset (so
+# the time comes from the commit), and each package must be the same. reprotest, where it is installed with faketime, makes the two builds
 # and varies the build path, the clock, the umask, the locale, the time zone,
 # the environment, PATH, HOME, the kernel's name and the number of CPUs
 # (not the user, the host name, the file order or ASLR, which need rights a
@@ -18,23 +18,7 @@ need sha256sum coreutils
 need dpkg-shlibdeps dpkg-dev
 git -C "$SOURCE" rev-parse --git-dir >/dev/null 2>&1 || skip "$SOURCE is no git checkout"
 
-# The source as it stands (tracked files and new ones not ignored), made the
-# one commit of a repository of its own; the same names, dates and tree give
-# both copies the same commit.
-commit_time="$(git -C "$SOURCE" log -1 --format=%ct)"
-copy() {
-    mkdir -p "$1"
-    (cd "$SOURCE" && git ls-files -z --cached --others --exclude-standard |
-        tar --null --ignore-failed-read -T - -cf -) | tar -xf - -C "$1"
-    (
-        cd "$1"
-        export GIT_AUTHOR_NAME=torvane GIT_AUTHOR_EMAIL=torvane@torvane.invalid
-        export GIT_COMMITTER_NAME=torvane GIT_COMMITTER_EMAIL=torvane@torvane.invalid
-        export GIT_AUTHOR_DATE="@$commit_time +0000" GIT_COMMITTER_DATE="@$commit_time +0000"
-        git -c init.defaultBranch=main init -q . && git add -A &&
-            git -c commit.gpgsign=false commit -q -m "the source as it stands"
-    ) || fail "could not make a git copy of the source in $1"
-}
+copy() { source_copy "$SOURCE" "$1"; }
 
 # The README's package commands: the Debian package, and the RPM package
 # from the same build where rpmbuild is installed.
