@@ -24,12 +24,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 # A state past the last release gets an entry of its own, UNRELEASED, from the
-# change log's Unreleased section, dated to its commit.
+# change log's Unreleased section, dated to the package's time (without
+# one, a source that is no git checkout, to the time of the configure).
 set(_snapshot "")
 if(NOT TORVANE_RELEASED)
-  set(_snapshot_date "")
   if(NOT TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
     _torvane_epoch_time(_snapshot_date "${TORVANE_SOURCE_DATE_EPOCH}" "%a, %d %b %Y %H:%M:%S +0000")
+  else()
+    string(TIMESTAMP _snapshot_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
   endif()
   set(_snapshot SNAPSHOT "${TORVANE_PACKAGE_VERSION}" "${_snapshot_date}")
 endif()

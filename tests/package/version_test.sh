@@ -56,5 +56,16 @@ source_tree "$WORK/half" "" 1.4.0 1.5.0
 out="$(version "$WORK/half")" && fail "a half-cut release was taken: $out"
 tr -s ' \n' '  ' <<<"$out" | grep -q "version 1.5.0, but the newest release in CHANGELOG.md is '1.4.0'" || fail "the half-cut release's message: $out"
 
+# The whole source, as a release tarball holds it (no git), configures with
+# the version its change log gives.
+mkdir "$WORK/unpacked"
+(cd "$SOURCE" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$WORK/unpacked"
+expected="$(version "$WORK/unpacked")"
+(cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -S unpacked -B unpacked-build -DTORVANE_TESTS=OFF) >"$WORK/configure.log" 2>&1 ||
+    fail "a source without git does not configure:
+$(tail -n 20 "$WORK/configure.log")"
+grep -qxF -- "-- Version: $expected" "$WORK/configure.log" || fail "the configure of a source without git names no version $expected"
+grep -q -- "^-- Package time: the clock" "$WORK/configure.log" || fail "the configure of a source without git names no package time"
+
 # And this source gives its own version, which the packages carry.
 echo "version: passed ($(version "$SOURCE"))"
