@@ -148,12 +148,13 @@ if(TORVANE_TESTS)
            COMMAND bash ${_package_tests}/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME package.manual COMMAND bash ${_package_tests}/manual_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME package.version COMMAND bash ${_package_tests}/version_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME package.lines COMMAND bash ${_package_tests}/lines_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME package.deb
            COMMAND bash ${_package_tests}/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
                    ${TORVANE_PACKAGE_VERSION} ${TORVANE_PACKAGE_MAINTAINER})
   add_test(NAME package.dpkg
            COMMAND bash ${_package_tests}/dpkg_test.sh ${CMAKE_BINARY_DIR} ${TORVANE_PACKAGE_VERSION})
-  set(_package_test_names package.install package.manual package.version package.deb package.dpkg)
+  set(_package_test_names package.install package.manual package.version package.lines package.deb package.dpkg)
   # Only a hardened build makes a package fit to hand on: the Debug,
   # sanitizer and fuzz builds are rightly not hardened, and lintian says so.
   if(TORVANE_HARDENED)
