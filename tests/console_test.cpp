@@ -97,6 +97,10 @@ TEST(ReadLine, EchoesEditsAndEnds) {
          "ab"},
         {"blanks and other bytes are taken", keys_of(" x y\t\r"), " x y\t", " x y\t"},
         {"line feed ends too", keys_of("ab\ncd\r"), "ab", "ab"},
+        // Back across the row boundary and one more: the cursor stands where
+        // the last character was taken away, and the next goes there.
+        {"backspaces back across a row", keys_of(std::string(81, 'w') + "\b\b\bz\r"),
+         std::string(78, 'w') + "z", std::string(78, 'w') + "z"},
     };
     for (const Case& c : cases) {
         start_test_console(c.keys);

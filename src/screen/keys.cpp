@@ -4,7 +4,6 @@
 #include "screen/keys.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -148,7 +147,10 @@ std::optional<int> alt_key_event(int byte) {
     static constexpr char LOW_ROW[] = "zxcvbnm";         // 44..50
     static constexpr char DIGIT_ROW[] = "1234567890-=";  // 120..131
     if (byte < 0 || byte > 127) return std::nullopt;
-    int c = std::tolower(byte);
+    // Shift leaves the key as it is. The capitals are folded by hand: the
+    // locale's small letters are not the keyboard's (Turkish folds I to
+    // dotless i).
+    int c = byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
     auto find = [c](const char* row, int first) -> std::optional<int> {
         for (int i = 0; row[i] != '\0'; ++i) {
             if (row[i] == c) return extended(first + i);
