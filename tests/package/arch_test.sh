@@ -16,7 +16,7 @@ SOURCE="$2"
 VERSION="$3"
 build_deb "$BUILD" "$VERSION"
 
-as_user=()
+as_user=(env)
 base="$WORK"
 if [ "$(id -u)" = 0 ]; then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent)
