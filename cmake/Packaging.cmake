@@ -102,12 +102,12 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # package owns its own files and its doc folder, not the system's folders.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/games /usr/share/man /usr/share/man/man6)
 set(CPACK_PACKAGE_RELOCATABLE OFF)
-# The same source gives the same package: the build time, the build host
-# and every file's time are SOURCE_DATE_EPOCH's (cmake/PackageStaging.cmake
-# sets the files'), and rpm adds no build-id
-# links (which Debian's rpm would point at nothing) and no debug package.
-# rpm's own steps after the install (compressing, stripping) are left out:
-# the staging script has done them, as for the Debian package.
+# The same source gives the same package: the build time and every file's
+# time are SOURCE_DATE_EPOCH (cmake/PackageStaging.cmake sets the files'),
+# the build host is a fixed word, and rpm adds no build-id links and no
+# debug package. rpm's own steps after the install (compressing,
+# stripping) are left out: the staging script has done them, as for the
+# Debian package.
 string(CONCAT CPACK_RPM_SPEC_MORE_DEFINE
   "%define packager ${TORVANE_PACKAGE_MAINTAINER}\n"
   "%define __os_install_post %{nil}\n"
@@ -121,24 +121,20 @@ set(CPACK_TORVANE_SOURCE_DATE_EPOCH "${TORVANE_SOURCE_DATE_EPOCH}")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageTime.cmake)
 include(CPack)
 
-# `cmake --build BUILD --target deb`: the package, bit for bit the same from
-# any folder, at any time, under any umask and locale. cpack writes the
-# package's own members with the modes the umask gives, so it runs under 022.
-add_custom_target(deb
-  COMMAND sh -c "umask 022 && LC_ALL=C exec \"$0\" --config \"$1\" -G DEB -B \"$2\""
-          ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}
-  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-  COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} under umask 022"
-  VERBATIM USES_TERMINAL)
-add_dependencies(deb torvane)
-# `cmake --build BUILD --target rpm`: the RPM package, made the same way.
-add_custom_target(rpm
-  COMMAND sh -c "umask 022 && LC_ALL=C exec \"$0\" --config \"$1\" -G RPM -B \"$2\""
-          ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}
-  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-  COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} as an RPM under umask 022"
-  VERBATIM USES_TERMINAL)
-add_dependencies(rpm torvane)
+# `cmake --build BUILD --target deb` and `--target rpm`: the Debian and the
+# RPM package, each bit for bit the same from any folder, at any time, under
+# any umask and locale. cpack writes the package's own members with the
+# modes the umask gives, so it runs under 022.
+foreach(_generator DEB RPM)
+  string(TOLOWER ${_generator} _target)
+  add_custom_target(${_target}
+    COMMAND sh -c "umask 022 && LC_ALL=C exec \"$0\" --config \"$1\" -G ${_generator} -B \"$2\""
+            ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} (${_generator}) under umask 022"
+    VERBATIM USES_TERMINAL)
+  add_dependencies(${_target} torvane)
+endforeach()
 
 # The install rules, the manual page and the package, each checked from the
 # built tree; a test that cannot run here (no lintian, not root) is skipped.
