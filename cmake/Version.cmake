@@ -2,14 +2,16 @@
 # source alone: the same for the Debian, RPM and Arch packages, the Windows
 # ZIP, its installer and the program's version resource.
 #
-# The rule (CONTRIBUTING.md, "The change log"): a build is the release
-# VERSION when CHANGELOG.md's Unreleased section is empty, its newest
-# release is VERSION, and no tracked file differs from the commit. Any
-# other state of a git checkout is VERSION+gitDATE.COMMIT (".dirty" after
-# it with changes to tracked files), the newest release it comes after, the
-# commit's day, which sorts later states later, and the commit; a source
-# that is no git checkout and holds unreleased changes is VERSION+unreleased.
-# The version in CMakeLists.txt must be the change log's newest release.
+# The rule (CONTRIBUTING.md, "The change log"): in a git checkout, a build
+# is the release VERSION when its commit is the one that gave CHANGELOG.md
+# its section "## [VERSION] - DATE" (the newest release), the Unreleased
+# section is empty, and no tracked file differs from the commit. Any other
+# state of a git checkout is VERSION+gitDATE.COMMIT (".dirty" after it with
+# changes to tracked files): the newest release it comes after, the
+# commit's day, which sorts later states later, and the commit. A source
+# that is no git checkout is VERSION when its Unreleased section is empty
+# and VERSION+unreleased otherwise. The version in CMakeLists.txt must be
+# the change log's newest release.
 #
 # Included from CMakeLists.txt it sets
 #   TORVANE_VERSION            the version string
@@ -101,9 +103,18 @@ else()
   set(TORVANE_PACKAGE_TIME_FROM "the clock")
 endif()
 set(_changes "")
+set(_cut_here FALSE)
 if(NOT _commit STREQUAL "")
   _torvane_git(_commit_time log -1 --format=%ct)
   _torvane_git(_changes status --porcelain --untracked-files=no)
+  # The commit that gave the change log its newest release's heading, as
+  # scripts/check-changelog.sh finds it: is it this one?
+  _torvane_git(_head rev-parse HEAD)
+  _torvane_git(_cuts log --reverse --format=%H "-S## [${_newest}] - " -- CHANGELOG.md)
+  string(REGEX MATCH "^[0-9a-f]+" _cut "${_cuts}")
+  if(NOT _head STREQUAL "" AND _cut STREQUAL _head)
+    set(_cut_here TRUE)
+  endif()
   if(TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
     set(TORVANE_SOURCE_DATE_EPOCH "${_commit_time}")
     set(TORVANE_PACKAGE_TIME_FROM "the last commit")
@@ -116,7 +127,7 @@ endif()
 set(TORVANE_VERSION "${_torvane_number}")
 set(TORVANE_RELEASED ON)
 if(NOT _commit STREQUAL "")
-  if(_unreleased_entries OR NOT _changes STREQUAL "")
+  if(_unreleased_entries OR NOT _cut_here OR NOT _changes STREQUAL "")
     set(TORVANE_RELEASED OFF)
     _torvane_epoch_time(_commit_day "${_commit_time}" "%Y%m%d")
     string(APPEND TORVANE_VERSION "+git${_commit_day}.${_commit}")

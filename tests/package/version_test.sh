@@ -31,12 +31,18 @@ commit() {
 }
 version() { (cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -P "$1/cmake/Version.cmake" 2>&1); }
 
-# A release: nothing unreleased, the newest release the project's version;
-# a tag of another version changes nothing.
+# A release: the commit that gave the change log the project's version,
+# with nothing unreleased; a tag of another version changes nothing.
 source_tree "$WORK/release" "" 1.4.0 1.4.0
 commit "$WORK/release"
 git -C "$WORK/release" tag v9.9.9
 expect_eq "$(version "$WORK/release")" 1.4.0 "a release"
+# A later commit is none, though it lists nothing new yet.
+cp -r "$WORK/release" "$WORK/after"
+echo "# a change" >>"$WORK/after/CMakeLists.txt"
+commit "$WORK/after"
+hash="$(git -C "$WORK/after" log -1 --format=%h --abbrev=12)"
+expect_eq "$(version "$WORK/after")" "1.4.0+git20261223.$hash" "a commit after the release with nothing listed"
 # A state past it: the release it comes after, the commit's day and commit.
 source_tree "$WORK/past" "A new key." 1.4.0 1.4.0
 commit "$WORK/past"
