@@ -3,7 +3,8 @@
 # fresh clone of this repository's commit: the one that installs, builds and
 # starts the game, in a tmux of its own at 80x25, until the title shows,
 # then a key to the menu and x there, which must end the game with status 0;
-# then the one that installs, builds and passes every test.
+# then the one that installs, builds and passes every test. The clones hold
+# the last commit: changes not committed are not in them.
 #   readme-commands.sh FOLDER   (the clones go to FOLDER/play and FOLDER/test)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -72,6 +72,11 @@ expected="$(version "$WORK/unpacked")"
 $(tail -n 20 "$WORK/configure.log")"
 grep -qxF -- "-- Version: $expected" "$WORK/configure.log" || fail "the configure of a source without git names no version $expected"
 grep -q -- "^-- Package time: the clock" "$WORK/configure.log" || fail "the configure of a source without git names no package time"
+# SOURCE_DATE_EPOCH from the environment is named as such.
+(cd "$WORK" && SOURCE_DATE_EPOCH=1700000000 cmake unpacked-build) >"$WORK/configure.log" 2>&1 ||
+    fail "the configure with SOURCE_DATE_EPOCH failed: $(tail -n 20 "$WORK/configure.log")"
+grep -qxF -- "-- Package time: SOURCE_DATE_EPOCH 1700000000, from the environment" "$WORK/configure.log" ||
+    fail "the configure does not say the package time came from the environment: $(grep 'Package time' "$WORK/configure.log")"
 
 # And this source gives its own version, which the packages carry.
 echo "version: passed ($(version "$SOURCE"))"
