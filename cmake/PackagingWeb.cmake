@@ -1,6 +1,7 @@
-# The web release: torvane-VERSION-web.zip, the page's folder build-web/web/
-# as the folder torvane-VERSION-web, to serve from any static web server.
-set(TORVANE_WEB_RELEASE torvane-${PROJECT_VERSION}-web)
+# The web release: torvane-VERSION-web.zip (the version of cmake/Version.cmake,
+# as every package has it), the page's folder build-web/web/ as the folder
+# torvane-VERSION-web, to serve from any static web server.
+set(TORVANE_WEB_RELEASE torvane-${TORVANE_VERSION}-web)
 set(TORVANE_WEB_ZIP ${CMAKE_BINARY_DIR}/${TORVANE_WEB_RELEASE}.zip)
 add_custom_command(OUTPUT ${TORVANE_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/release/${TORVANE_WEB_RELEASE}
