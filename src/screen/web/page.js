@@ -319,6 +319,12 @@
   });
   document.getElementById('again').addEventListener('click', function () { window.location.reload(); });
 
+  // Opened as a file, the page may not fetch torvane.wasm beside it.
+  if (window.location.protocol === 'file:') {
+    report.textContent = 'Opened as a file, the page cannot load torvane.wasm: serve its folder ' +
+                         'with a web server, such as python3 -m http.server in that folder.\n';
+  }
+
   Module.torvanePage = { render: render, nextKey: nextKey, pause: pause, ended: ended_ };
   Module.print = function (line) { report.textContent += line + '\n'; };
   Module.printErr = function (line) { console.warn(line); };

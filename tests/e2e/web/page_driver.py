@@ -194,6 +194,7 @@ class Session:
 
     def __init__(self, folder):
         self.work = tempfile.mkdtemp(prefix="torvane-web-")
+        self.folder = os.path.abspath(folder)
         self.server = Server(folder)
         try:
             self.browser = Browser(self.work)

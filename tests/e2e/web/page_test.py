@@ -158,6 +158,9 @@ def scenario_play(session):
     page.driver.find_element(page_driver.By.ID, "again").click()
     page.wait("waiting")
     expect_screen(page, TITLE, "the title after starting again")
+    # Opened as a file the page cannot start, and says why.
+    page.driver.get("file://" + os.path.join(session.folder, "index.html"))
+    check("Opened as a file" in page.report(), "no word on a page opened as a file")
 
 
 def scenario_reload(session):
