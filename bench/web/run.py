@@ -5,8 +5,10 @@ to the grid rendered. Run by bench/web/run.sh; prints a table."""
 
 import gzip
 import os
+import shutil
 import statistics
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
                                 "e2e", "web"))
@@ -88,8 +90,6 @@ def main():
         raise SystemExit("usage: run.py PAGE_FOLDER BARE_FOLDER NAVIGATIONS KEYS")
     page_folder, bare_folder = sys.argv[1], sys.argv[2]
     navigations, keys = int(sys.argv[3]), int(sys.argv[4])
-    import tempfile
-    import shutil
     work = tempfile.mkdtemp(prefix="torvane-web-bench-")
     game_server, bare_server = Server(page_folder), Server(bare_folder)
     browser = Browser(work)
