@@ -19,7 +19,11 @@ function(torvane_web_module target)
                       # Routines with one caller stay routines of their own,
                       # as the other platforms' reports name them.
                       --profiling-funcs --js-library=${TORVANE_WEB_SOURCE}/return_address.js
-                      -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=0)
+                      -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=0
+                      # The few allocations (the report's text, the exceptions,
+                      # ASYNCIFY's saved frames) need no more than emscripten's
+                      # small allocator, a fraction of dlmalloc's code.
+                      -sMALLOC=emmalloc)
   foreach(script ${scripts})
     target_link_options(${target} PRIVATE --pre-js=${script})
   endforeach()
