@@ -76,3 +76,5 @@ intcall:
 	popfl
 	retl
 	.size	intcall, .-intcall
+
+	.section .note.GNU-stack,"",@progbits
