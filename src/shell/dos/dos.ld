@@ -38,12 +38,14 @@ SECTIONS
         *(.iplt)
     }
     .rodata : { *(.rodata .rodata.*) }
+    . = ALIGN(4);
     .init_array : {
         __init_array_start = .;
         KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
         KEEP(*(.init_array))
         __init_array_end = .;
     }
+    . = ALIGN(4);
     .data : { *(.data .data.*) *(.got .got.plt .igot.plt) }
     /* The routines' names of the run-time stop's report, last in the image
      * so that filling them in moves no code. */
