@@ -216,6 +216,14 @@ def interrupted_in_save(run):
     assert run.returns == 1, "the handler did not let the save's call go on"
 
 
+def critical_error_in_save(run):
+    # DOS's critical error on the save's write, answered Abort by the
+    # player: the game's handler makes it Fail, so that DOS does not end the
+    # game behind its back. (The write itself then goes on here.)
+    assert run.critical_answer == 3, f"answered {run.critical_answer}, not Fail"
+    assert run.how == 0 and run.status == 0 and run.vectors == "kept"
+
+
 def directory_in_the_way(run):
     # The save cannot replace a folder named like the file: Access denied,
     # and the folder stays.
@@ -292,6 +300,7 @@ CASES = {
     "ctrl_break_prompt": (TITLE + b"1an\rx", {}, "/B04", ctrl_break_at_prompt),
     "ctrl_c_int23_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/W01", interrupted_in_save),
     "ctrl_break_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/X01", interrupted_in_save),
+    "critical_error_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/E01", critical_error_in_save),
     "directory_in_the_way": (TITLE + b"1" + NAME_KEYS + b"84x", {"ANN.DAT/": None}, "",
                              directory_in_the_way),
     "mode_40_columns": (TITLE + b"x", {}, "/M01", video_mode_set),

@@ -8,10 +8,12 @@
 // watch on the child's DOS calls (hook.S), the time from the start to the
 // child's first key read or output, the memory the child took, and how
 // often a Ctrl-C or Ctrl-Break it raised came back to it.
-//   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] PROGRAM
+//   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] [/Enn] PROGRAM
 // (nn hexadecimal) /M sets video mode nn first, /A fills the screen with
 // attribute nn first; /K raises Ctrl-C (int 23h) and /B Ctrl-Break (int
-// 1Bh) at the child's nn-th key read, /W and /X at its nn-th write to a file.
+// 1Bh) at the child's nn-th key read, /W and /X at its nn-th write to a file;
+// /E raises a critical error (int 24h) at that write, whose handler's answer
+// RESULT.TXT gives.
 #include <cstddef>
 #include <cstdint>
 
@@ -37,6 +39,9 @@ volatile std::uint16_t hook_break_at_key;
 volatile std::uint16_t hook_ctrl_c_at_write;
 volatile std::uint16_t hook_break_at_write;
 volatile std::uint16_t hook_returns;
+volatile std::uint16_t hook_critical_at_write;
+volatile std::uint8_t hook_critical_answer = 0xFF;
+void abort_answer();
 }
 
 struct ExecBlock {
@@ -171,6 +176,9 @@ extern "C" int main() {
             if (option == 'X' || option == 'x') {
                 hook_break_at_write = static_cast<std::uint16_t>(value);
             }
+            if (option == 'E' || option == 'e') {
+                hook_critical_at_write = static_cast<std::uint16_t>(value);
+            }
             at = static_cast<std::uint16_t>(at + 4);
             continue;
         }
@@ -207,6 +215,11 @@ extern "C" int main() {
     std::uint16_t segment = program_segment();
     std::uint16_t free_before = largest_free_block();
     FarPointer old_int21 = get_vector(0x21);
+    // The child's critical error handler, which DOS sets from its parent's,
+    // is one that answers Abort, as a player may.
+    FarPointer old_int24 = get_vector(0x24);
+    set_vector(0x24, {static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(abort_answer)),
+                      segment});
     hook_old_int21.offset = old_int21.offset;
     hook_old_int21.segment = old_int21.segment;
     set_vector(0x21,
@@ -228,6 +241,7 @@ extern "C" int main() {
     bool ran = (r.eflags & X86_EFLAGS_CF) == 0;
     timer_mode(3);
     set_vector(0x21, old_int21);
+    set_vector(0x24, old_int24);
     if (!ran) fail("RUN: cannot run the program\r\n");
 
     initregs(&r);
@@ -271,6 +285,10 @@ extern "C" int main() {
                                                                                 : "changed");
     append("\r\nreturns ");
     append_number(hook_returns);
+    if (hook_critical_answer != 0xFF) {
+        append("\r\ncritical_answer ");
+        append_number(hook_critical_answer);
+    }
     append("\r\n");
     if (hook_marked != 0) {
         append("startup_counts ");

@@ -20,6 +20,10 @@ volatile std::uint8_t dos_waiting = 0;
 
 extern "C" void ctrl_c_handler();
 extern "C" void ctrl_break_handler();
+extern "C" void critical_error_handler();
+// The critical error handler before the game's, which the game's asks first.
+extern "C" volatile FarPointer dos_old_critical_error;
+volatile FarPointer dos_old_critical_error;
 
 namespace {
 
@@ -195,6 +199,7 @@ void wait_ms(int ms) {
 
 FarPointer old_ctrl_c;
 FarPointer old_ctrl_break;
+FarPointer old_critical_error;
 
 class VideoConsole final : public ConsoleBackend {
   public:
@@ -203,9 +208,13 @@ class VideoConsole final : public ConsoleBackend {
         input_is_console = stdin_is_console();
         old_ctrl_c = get_vector(0x23);
         old_ctrl_break = get_vector(0x1B);
+        old_critical_error = get_vector(0x24);
+        dos_old_critical_error.offset = old_critical_error.offset;
+        dos_old_critical_error.segment = old_critical_error.segment;
         std::uint16_t segment = program_segment();
         set_vector(0x23, {handler_offset(ctrl_c_handler), segment});
         set_vector(0x1B, {handler_offset(ctrl_break_handler), segment});
+        set_vector(0x24, {handler_offset(critical_error_handler), segment});
         started_ = true;
     }
 
@@ -239,6 +248,7 @@ class VideoConsole final : public ConsoleBackend {
         place_cursor(1, row);
         set_vector(0x23, old_ctrl_c);
         set_vector(0x1B, old_ctrl_break);
+        set_vector(0x24, old_critical_error);
     }
 
   private:
