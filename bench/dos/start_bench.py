@@ -5,7 +5,10 @@ written into video memory), beside BARE.EXE, which writes one line and
 ends, the two started in turn through the tests' RUN.EXE. RUN.EXE times the
 start with the timer chip inside DOSBox, in DOSBox's emulated time, and
 takes DOS's largest free block at that moment, which gives the memory each
-program took (its block, its environment's copy and their headers).
+program took (its block, its environment's copy and their headers), and
+reads after the end how deep into its stack each program went. One more
+run, the tests' case of the range stop, gives the deepest stack seen: the
+report of a stop raised from the settlement of a hand.
 
 Usage: start_bench.py BUILD_DIR [STARTS] [CYCLES]. BUILD_DIR is a DOS build
 with its tests and -DTORVANE_BENCH=ON. CYCLES is DOSBox's cycles setting
@@ -21,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dos"))
 import dosbox  # noqa: E402
+import dos_test  # noqa: E402
 
 TIMER_HZ = 1193182
 LIMIT_MS = 65536 * 1000.0 / TIMER_HZ
@@ -42,6 +46,7 @@ def main(build, starts=21, cycles="fixed 20000"):
     startup = {name: [] for name in programs}
     wall = {name: [] for name in programs}
     memory = {}
+    stack = {}
     for _ in range(starts):
         for name, (path, keys) in programs.items():
             began = time.monotonic()
@@ -51,6 +56,7 @@ def main(build, starts=21, cycles="fixed 20000"):
             assert run.startup_counts is not None, f"{name}: no key read or output seen"
             startup[name].append(run.startup_counts * 1000.0 / TIMER_HZ)
             memory[name] = run.memory_used
+            stack[name] = run.stack_used
     game, bare = (statistics.median(startup[n]) for n in programs)
     within = game <= LIMIT_MS
     print(f"{'figure':44} {'TORVANE.EXE':>12} {'BARE.EXE':>10}  limit")
@@ -61,6 +67,11 @@ def main(build, starts=21, cycles="fixed 20000"):
     print(f"{'memory taken at the title, bytes':44} {memory['TORVANE.EXE']:12} {memory['BARE.EXE']:10}")
     print(f"{'memory its header asks for, bytes':44} "
           f"{memory_of_header(programs['TORVANE.EXE'][0]):12} {memory_of_header(programs['BARE.EXE'][0]):10}")
+    deep = dos_test.CASES["range_stop"]
+    deepest = dosbox.run([programs["TORVANE.EXE"][0], run_exe], keys=deep[0], files=deep[1],
+                         cycles=cycles)
+    print(f"{'stack reached, bytes':44} {stack['TORVANE.EXE']:12} {stack['BARE.EXE']:10}")
+    print(f"{'stack reached by the range stop, bytes':44} {deepest.stack_used:12}")
     print(f"{'program file, bytes':44} {os.path.getsize(programs['TORVANE.EXE'][0]):12} "
           f"{os.path.getsize(programs['BARE.EXE'][0]):10}")
     quartiles = {n: statistics.quantiles(startup[n], n=4) for n in programs}

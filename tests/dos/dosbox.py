@@ -30,6 +30,7 @@ class Run:
     # the first key read or output, and the bytes of memory the program took.
     startup_counts: int = None
     memory_used: int = None
+    stack_used: int = None  # bytes of its stack the program reached
     critical_answer: int = None  # the answer to a raised critical error: 1 Retry, 2 Abort, 3 Fail
 
     def rows(self):
@@ -124,6 +125,7 @@ exit
                    output=output, files=found,
                    startup_counts=int(result["startup_counts"]) if "startup_counts" in result else None,
                    memory_used=int(result["memory_used"]) if "memory_used" in result else None,
+                   stack_used=int(result["stack_used"]) if "stack_used" in result else None,
                    critical_answer=(int(result["critical_answer"]) if "critical_answer" in result
                                     else None))
     finally:

@@ -92,7 +92,8 @@ abort_answer:
 	movb	$2, %al
 	iret
 
-// The first key read or output: the time and the largest free block.
+// The first key read or output: the time, the largest free block and the
+// child's PSP.
 mark:
 	cmpb	$0, %cs:hook_marked
 	jne	9f
@@ -111,6 +112,10 @@ mark:
 	pushfw
 	lcall	*%cs:hook_old_int21
 	movw	%bx, %cs:hook_mark_free
+	movb	$0x62, %ah		// the child's PSP
+	pushfw
+	lcall	*%cs:hook_old_int21
+	movw	%bx, %cs:hook_child_psp
 	popfw
 	popw	%dx
 	popw	%cx

@@ -6,7 +6,8 @@
 // exit status, how it ended, the cursor, the video mode and whether the
 // Ctrl-C and Ctrl-Break vectors are what they were before; and, from its
 // watch on the child's DOS calls (hook.S), the time from the start to the
-// child's first key read or output, the memory the child took, and how
+// child's first key read or output, the memory the child took and the part
+// of its stack it used, and how
 // often a Ctrl-C or Ctrl-Break it raised came back to it.
 //   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] [/Enn] PROGRAM
 // (nn hexadecimal) /M sets video mode nn first, /A fills the screen with
@@ -32,6 +33,7 @@ volatile FarPointer hook_old_int21;
 volatile std::uint8_t hook_marked;
 volatile std::uint16_t hook_mark_clock[3];
 volatile std::uint16_t hook_mark_free;
+volatile std::uint16_t hook_child_psp;
 volatile std::uint16_t hook_key_reads;
 volatile std::uint16_t hook_writes;
 volatile std::uint16_t hook_ctrl_c_at_key;
@@ -134,6 +136,57 @@ void timer_mode(std::uint8_t mode) {
     out_port(0x40, 0);
 }
 
+// What DOS's free memory is filled with before the child starts, so that
+// the part of its stack it never reached is told afterwards.
+constexpr std::uint8_t PAINT = 0xA5;
+constexpr std::uint16_t PAINTED_PARAGRAPHS = 0x2000;  // 128 KB
+
+// Fills the start of the free memory, where DOS puts the child.
+void paint_free_memory() {
+    biosregs r;
+    initregs(&r);
+    r.ah = 0x48;
+    r.bx = PAINTED_PARAGRAPHS;
+    intcall(0x21, &r, &r);
+    if ((r.eflags & X86_EFLAGS_CF) != 0) fail("RUN: not enough memory\r\n");
+    std::uint16_t block = r.ax;
+    for (std::uint16_t part = 0; part < PAINTED_PARAGRAPHS; part += 0x1000) {
+        set_fs(static_cast<std::uint16_t>(block + part));
+        for (std::uint32_t at = 0; at < 0x10000; at += 2) {
+            wrfs16(PAINT << 8 | PAINT, static_cast<std::uint16_t>(at));
+        }
+    }
+    initregs(&r);
+    r.ah = 0x49;
+    r.es = block;
+    intcall(0x21, &r, nullptr);
+}
+
+// The bytes of its stack the child used: from the top of its memory block
+// (its stack's top) down to the end of the longest run of paint in it,
+// the stack's part that was never reached.
+std::uint16_t stack_used(std::uint16_t psp) {
+    set_fs(static_cast<std::uint16_t>(psp - 1));  // its memory control block
+    std::uint32_t top = static_cast<std::uint32_t>(rdfs16(3)) * 16;
+    if (top > 0x10000) top = 0x10000;
+    set_fs(psp);
+    std::uint32_t best_end = top;
+    std::uint32_t best_length = 0;
+    std::uint32_t run = 0;
+    for (std::uint32_t at = 0; at < top; ++at) {
+        if (rdfs8(static_cast<std::uint16_t>(at)) == PAINT) {
+            ++run;
+            continue;
+        }
+        if (run > best_length) {
+            best_length = run;
+            best_end = at;
+        }
+        run = 0;
+    }
+    return static_cast<std::uint16_t>(top - best_end);
+}
+
 // Timer counts (1193182 a second) from one clock sample to a later one.
 std::uint32_t counts_between(const std::uint16_t from[3], const volatile std::uint16_t to[3]) {
     std::uint32_t ticks = (static_cast<std::uint32_t>(to[1]) << 16 | to[0]) -
@@ -213,6 +266,7 @@ extern "C" int main() {
     FarPointer ctrl_break = get_vector(0x1B);
 
     std::uint16_t segment = program_segment();
+    paint_free_memory();
     std::uint16_t free_before = largest_free_block();
     FarPointer old_int21 = get_vector(0x21);
     // The child's critical error handler, which DOS sets from its parent's,
@@ -295,6 +349,8 @@ extern "C" int main() {
         append_number(counts_between(start_clock, hook_mark_clock));
         append("\r\nmemory_used ");
         append_number((free_before - hook_mark_free) * 16u);
+        append("\r\nstack_used ");
+        append_number(stack_used(hook_child_psp));
         append("\r\n");
     }
     write_file("RESULT.TXT", line, line_length);
