@@ -39,7 +39,7 @@ std::uint16_t video_segment = 0xB800;
 std::uint16_t video_offset = 0;
 std::uint8_t video_page = 0;
 std::uint8_t attribute = 0x07;
-bool input_is_console = true;
+bool input_is_file = false;
 
 void video_call(biosregs& r) {
     intcall(0x10, &r, &r);
@@ -118,25 +118,24 @@ void check_break() {
     if (dos_break_pending != 0) end_program(CTRL_C_STATUS);
 }
 
-// Standard input is the console itself, or a file (or another device) that
-// a redirection put there.
-bool stdin_is_console() {
+// Standard input is a file that a redirection put there, or a device: the
+// console, or another one that CTTY made the console.
+bool stdin_is_file() {
     biosregs r;
     initregs(&r);
     r.ax = 0x4400;
     r.bx = 0;
     intcall(0x21, &r, &r);
-    if ((r.eflags & X86_EFLAGS_CF) != 0) return false;
-    return (r.dx & 0x80) != 0 && (r.dx & 0x01) != 0;
+    return (r.eflags & X86_EFLAGS_CF) == 0 && (r.dx & 0x80) == 0;
 }
 
-// One byte of standard input. From the console, DOS's own wait; from a file,
+// One byte of standard input. From a device, DOS's own wait; from a file,
 // whose end function 08h does not tell (it gives the last byte again), the
 // input status first: at the end, the run-time stop.
 std::uint8_t read_byte() {
     check_break();
     biosregs r;
-    if (!input_is_console) {
+    if (input_is_file) {
         initregs(&r);
         r.ax = 0x4406;
         r.bx = 0;
@@ -205,7 +204,7 @@ class VideoConsole final : public ConsoleBackend {
   public:
     void start() {
         take_text_mode();
-        input_is_console = stdin_is_console();
+        input_is_file = stdin_is_file();
         old_ctrl_c = get_vector(0x23);
         old_ctrl_break = get_vector(0x1B);
         old_critical_error = get_vector(0x24);
