@@ -9,12 +9,14 @@
 // child's first key read or output, the memory the child took and the part
 // of its stack it used, and how
 // often a Ctrl-C or Ctrl-Break it raised came back to it.
-//   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] [/Enn] PROGRAM
+//   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] [/Enn] [/S00] PROGRAM
 // (nn hexadecimal) /M sets video mode nn first, /A fills the screen with
 // attribute nn first; /K raises Ctrl-C (int 23h) and /B Ctrl-Break (int
 // 1Bh) at the child's nn-th key read, /W and /X at its nn-th write to a file;
 // /E raises a critical error (int 24h) at that write, whose handler's answer
-// RESULT.TXT gives.
+// RESULT.TXT gives. /S types the keys of KBD.BIN (pairs of bytes: the
+// character, the scan code) into the BIOS's keyboard buffer first, for a
+// run that reads the keyboard itself (at most 15 of them).
 #include <cstddef>
 #include <cstdint>
 
@@ -187,6 +189,35 @@ std::uint16_t stack_used(std::uint16_t psp) {
     return static_cast<std::uint16_t>(top - best_end);
 }
 
+// Types the keys of KBD.BIN into the BIOS's keyboard buffer (int 16h
+// function 05h), as if pressed.
+void type_keys() {
+    static std::uint8_t keys[30];
+    biosregs r;
+    initregs(&r);
+    r.ax = 0x3D00;
+    r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>("KBD.BIN"));
+    intcall(0x21, &r, &r);
+    if ((r.eflags & X86_EFLAGS_CF) != 0) fail("RUN: no KBD.BIN\r\n");
+    std::uint16_t handle = r.ax;
+    initregs(&r);
+    r.ah = 0x3F;
+    r.bx = handle;
+    r.cx = sizeof keys;
+    r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(keys));
+    intcall(0x21, &r, &r);
+    std::uint16_t got = r.ax;
+    close(handle);
+    for (std::uint16_t i = 0; i + 1 < got; i += 2) {
+        initregs(&r);
+        r.ah = 0x05;
+        r.cl = keys[i];
+        r.ch = keys[i + 1];
+        intcall(0x16, &r, &r);
+        if (r.al != 0) fail("RUN: the keyboard buffer is full\r\n");
+    }
+}
+
 // Timer counts (1193182 a second) from one clock sample to a later one.
 std::uint32_t counts_between(const std::uint16_t from[3], const volatile std::uint16_t to[3]) {
     std::uint32_t ticks = (static_cast<std::uint32_t>(to[1]) << 16 | to[0]) -
@@ -204,6 +235,7 @@ extern "C" int main() {
     std::uint16_t end = static_cast<std::uint16_t>(PSP_TAIL + length);
     int mode = -1;
     int fill = -1;
+    bool stuff = false;
     std::size_t name_length = 0;
     while (at < end) {
         char c = static_cast<char>(rdfs8(at));
@@ -229,6 +261,7 @@ extern "C" int main() {
             if (option == 'X' || option == 'x') {
                 hook_break_at_write = static_cast<std::uint16_t>(value);
             }
+            if (option == 'S' || option == 's') stuff = true;
             if (option == 'E' || option == 'e') {
                 hook_critical_at_write = static_cast<std::uint16_t>(value);
             }
@@ -261,6 +294,8 @@ extern "C" int main() {
         r.ah = 0x02;
         intcall(0x10, &r, nullptr);
     }
+
+    if (stuff) type_keys();
 
     FarPointer ctrl_c = get_vector(0x23);
     FarPointer ctrl_break = get_vector(0x1B);
