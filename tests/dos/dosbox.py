@@ -42,7 +42,7 @@ class Run:
         return set(self.cells[1::2])
 
 
-def run(programs, keys=b"", files=None, run_options="", timeout=60, cycles="max", patch=None,
+def run(programs, keys=b"", files=None, run_options="", timeout=30, cycles="max", patch=None,
         keyboard=None):
     """Runs programs[0] (paths; all are copied into the folder) with `keys`
     as standard input; `patch`, if given, changes the first program's bytes.
