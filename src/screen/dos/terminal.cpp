@@ -1,8 +1,9 @@
 // The console's backend on DOS: the screen model written straight into the
 // text mode's video memory, the hardware cursor placed through the BIOS,
 // keys read from DOS's standard input (int 21h function 08h, so that a
-// redirected file plays a script), pauses timed by the BIOS, and Ctrl-C and
-// Ctrl-Break turned into the program's end with status 130.
+// redirected file plays a script), pauses timed by the BIOS, Ctrl-C and
+// Ctrl-Break turned into the program's end with status 130, and DOS's
+// critical errors into failed calls.
 #include "screen/terminal.h"
 
 #include <cstdint>
@@ -32,7 +33,6 @@ constexpr std::uint8_t CTRL_C = 3;
 constexpr std::uint16_t BIOS_DATA = 0x40;
 constexpr std::uint16_t BIOS_PAGE_OFFSET = 0x4E;  // the shown page's start in video memory
 constexpr std::uint16_t BIOS_ROWS = 0x84;         // rows - 1 (EGA and later; 0 before)
-constexpr std::uint16_t BIOS_TICKS = 0x6C;        // timer ticks since midnight, 32 bits
 constexpr std::uint8_t MONOCHROME_MODE = 7;
 
 std::uint16_t video_segment = 0xB800;
