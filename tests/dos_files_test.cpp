@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "accounts/account.h"
 #include "accounts/account_file.h"
+#include "dos/file_calls_script.h"
 #include "outcome.h"
 #include "screen/console.h"
 #include "shell/state.h"
@@ -115,6 +118,24 @@ TEST(DosNames, TheModelFoldsAndCutsNamesAsDosDoes) {
     EXPECT_EQ(dos_files::dos_name("ann.data"), "ANN.DAT");
     EXPECT_EQ(dos_files::dos_name("a.b.c"), std::nullopt);
     EXPECT_EQ(dos_files::dos_name("a?.dat"), std::nullopt);
+}
+
+// The script of file calls that FCALLS.EXE makes under DOSBox, whose answers
+// file_calls.txt holds: the model answers it as DOS does.
+TEST(DosModel, AnswersTheScriptOfFileCallsAsDosDoes) {
+    std::ifstream in(TORVANE_DOS_FILE_CALLS);
+    ASSERT_TRUE(in) << TORVANE_DOS_FILE_CALLS;
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    dos_files::reset({});
+    static std::string lines;
+    lines.clear();
+    run_file_calls_script([](const char* text) {
+        lines += text;
+        lines += '\n';
+    });
+    EXPECT_EQ(lines, expected.str());
+    EXPECT_EQ(dos_files::listing(), Listing{});
 }
 
 // The name the load prompt is given is the one DOS would cut: it is not

@@ -14,6 +14,7 @@ uint16_t near(const void* address) {
 
 // Calls the DOS function in `r` (ah, and al where it takes one), leaving
 // DOS's answer in `r`: 0, or DOS's error code where it set the carry flag.
+// What a call gives back is set only when it succeeded.
 uint16_t dos(biosregs& r) {
     intcall(0x21, &r, &r);
     return (r.eflags & X86_EFLAGS_CF) ? r.ax : 0;
@@ -25,7 +26,7 @@ uint16_t get_attributes(const char* name, uint16_t& attributes) {
     r.ax = 0x4300;
     r.dx = near(name);
     const uint16_t error = dos(r);
-    attributes = r.cx;
+    if (error == 0) attributes = r.cx;
     return error;
 }
 
@@ -36,7 +37,7 @@ uint16_t open(const char* name, uint8_t access, uint16_t& handle) {
     r.al = access;
     r.dx = near(name);
     const uint16_t error = dos(r);
-    handle = r.ax;
+    if (error == 0) handle = r.ax;
     return error;
 }
 
@@ -47,7 +48,7 @@ uint16_t create(const char* name, uint16_t& handle) {
     r.cx = 0;
     r.dx = near(name);
     const uint16_t error = dos(r);
-    handle = r.ax;
+    if (error == 0) handle = r.ax;
     return error;
 }
 
@@ -57,7 +58,7 @@ uint16_t device_info(uint16_t handle, uint16_t& info) {
     r.ax = 0x4400;
     r.bx = handle;
     const uint16_t error = dos(r);
-    info = r.dx;
+    if (error == 0) info = r.dx;
     return error;
 }
 
@@ -70,7 +71,7 @@ uint16_t seek(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t& place)
     r.cx = static_cast<uint16_t>(offset >> 16);
     r.dx = static_cast<uint16_t>(offset);
     const uint16_t error = dos(r);
-    place = (uint32_t{r.dx} << 16) | r.ax;
+    if (error == 0) place = (uint32_t{r.dx} << 16) | r.ax;
     return error;
 }
 
@@ -82,7 +83,7 @@ uint16_t read(uint16_t handle, void* data, uint16_t size, uint16_t& got) {
     r.cx = size;
     r.dx = near(data);
     const uint16_t error = dos(r);
-    got = error ? 0 : r.ax;
+    if (error == 0) got = r.ax;
     return error;
 }
 
@@ -94,7 +95,7 @@ uint16_t write(uint16_t handle, const void* data, uint16_t size, uint16_t& writt
     r.cx = size;
     r.dx = near(data);
     const uint16_t error = dos(r);
-    written = error ? 0 : r.ax;
+    if (error == 0) written = r.ax;
     return error;
 }
 
