@@ -75,28 +75,26 @@ uint16_t seek(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t& place)
     return error;
 }
 
-uint16_t read(uint16_t handle, void* data, uint16_t size, uint16_t& got) {
+// Reads (3Fh) or writes (40h) `size` bytes at `data`; `count` of them were moved.
+uint16_t transfer(uint8_t function, uint16_t handle, const void* data, uint16_t size,
+                  uint16_t& count) {
     biosregs r;
     initregs(&r);
-    r.ah = 0x3F;
+    r.ah = function;
     r.bx = handle;
     r.cx = size;
     r.dx = near(data);
     const uint16_t error = dos(r);
-    if (error == 0) got = r.ax;
+    if (error == 0) count = r.ax;
     return error;
 }
 
+uint16_t read(uint16_t handle, void* data, uint16_t size, uint16_t& got) {
+    return transfer(0x3F, handle, data, size, got);
+}
+
 uint16_t write(uint16_t handle, const void* data, uint16_t size, uint16_t& written) {
-    biosregs r;
-    initregs(&r);
-    r.ah = 0x40;
-    r.bx = handle;
-    r.cx = size;
-    r.dx = near(data);
-    const uint16_t error = dos(r);
-    if (error == 0) written = r.ax;
-    return error;
+    return transfer(0x40, handle, data, size, written);
 }
 
 uint16_t close(uint16_t handle) {
