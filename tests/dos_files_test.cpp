@@ -150,6 +150,15 @@ TEST_F(DosFilesTest, ANameDosWouldCutIsNotFoundAtTheLoadPrompt) {
     EXPECT_EQ(TOTAL_PLAYER, 1) << "no account was loaded";
 }
 
+// A zero would end the name DOS is given early: another file's name.
+TEST_F(DosFilesTest, ANameWithAZeroNamesNoFile) {
+    dos_files::reset({{"A.DAT", OLD}});
+    const std::string name("a\0b.dat", 7);
+    EXPECT_EQ(load(name), "not found");
+    EXPECT_EQ(outcome_of([&] { save(name, NEW); }), "stopped: Invalid filename");
+    EXPECT_EQ(dos_files::listing(), Listing{"A.DAT=" + OLD});
+}
+
 TEST_F(DosFilesTest, TheNewAccountPromptAsksAgainForANameDosCannotTake) {
     dos_files::reset({});
     start_test_console(keys_of("con\rann.b\rANNABELLE\rAnn\r"));
@@ -372,6 +381,7 @@ const FaultCase SAVE_FAULTS[] = {
     {"account", {"open", 1, 4}, "Too many open files", KEPT},
     {"account", {"open", 1, 3}, "Invalid filename", KEPT},
     {"account", {"open", 1, 32}, "Access denied", KEPT},
+    {"account", {"open", 1, 33}, "Access denied", KEPT},
     {"account", {"open", 1, 21}, "Unknown Run-Time error : 021", KEPT},
     // Told there is none: the new file may not take the name of the old.
     {"account", {"open", 1, 2}, "Access denied", KEPT},
@@ -383,6 +393,7 @@ const FaultCase SAVE_FAULTS[] = {
     {"account", {"write", 1, 0, 5}, "Disk Full", {"ACCT.DAT=" + MIXED}},
     // The bytes are in place when the close fails.
     {"account", {"close", 1, 6}, "Invalid file handle", SAVED},
+    {"account", {"close", 1, 19}, "Access denied", SAVED},
     // A longer file: its first 8 bytes are new when the cut fails.
     {"long", {"write", 1, 5}, "Access denied", {"ACCT.DAT=" + OLD + "tail"}},
     {"long", {"write", 2, 5}, "Access denied", {"ACCT.DAT=" + NEW + "tail"}},
