@@ -79,3 +79,8 @@ add_custom_command(TARGET torvane_dos POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF} -DINPUT=$<TARGET_FILE:torvane_dos_unnamed>
           -DCHECK=$<TARGET_FILE:torvane_dos> -P ${TORVANE_DOS_ROUTINES_SCRIPT}
   VERBATIM)
+
+if(TORVANE_TESTS)
+  enable_testing()
+  add_subdirectory(tests/dos)
+endif()

@@ -35,9 +35,10 @@ class Run:
         return set(self.cells[1::2])
 
 
-def run(programs, keys=b"", files=None, run_options="", timeout=60, cycles="max"):
+def run(programs, keys=b"", files=None, run_options="", timeout=60, cycles="max", patch=None):
     """Runs programs[0] (paths; all are copied into the folder) with `keys`
-    as standard input. `files` maps names to bytes written beforehand."""
+    as standard input; `patch`, if given, changes the first program's bytes. `files` maps names to bytes written beforehand (a
+    name ending in "/" to a folder made beforehand)."""
     work = tempfile.mkdtemp(prefix="torvane-dosbox-")
     try:
         drive = os.path.join(work, "c")
@@ -46,7 +47,16 @@ def run(programs, keys=b"", files=None, run_options="", timeout=60, cycles="max"
         os.mkdir(home)
         for path in programs:
             shutil.copy(path, os.path.join(drive, os.path.basename(path).upper()))
+        if patch is not None:
+            first = os.path.join(drive, os.path.basename(programs[0]).upper())
+            with open(first, "rb") as f:
+                data = patch(f.read())
+            with open(first, "wb") as f:
+                f.write(data)
         for name, data in (files or {}).items():
+            if name.endswith("/"):  # a folder
+                os.mkdir(os.path.join(drive, name))
+                continue
             with open(os.path.join(drive, name), "wb") as f:
                 f.write(data)
         with open(os.path.join(drive, "KEYS.BIN"), "wb") as f:
@@ -78,7 +88,7 @@ exit
         before = set(os.listdir(drive))
         env = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         env.pop("DISPLAY", None)
-        subprocess.run(["dosbox", "-conf", conf, "-noconsole"], env=env, cwd=work,
+        subprocess.run([os.environ.get("DOSBOX", "dosbox"), "-conf", conf, "-noconsole"], env=env, cwd=work,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        stdin=subprocess.DEVNULL, timeout=timeout, check=False)
         result_path = os.path.join(drive, "RESULT.TXT")
