@@ -80,6 +80,8 @@ add_custom_command(TARGET torvane_dos POST_BUILD
           -DCHECK=$<TARGET_FILE:torvane_dos> -P ${TORVANE_DOS_ROUTINES_SCRIPT}
   VERBATIM)
 
+include(cmake/PackagingDos.cmake)
+
 if(TORVANE_TESTS)
   enable_testing()
   add_subdirectory(tests/dos)

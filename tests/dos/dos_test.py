@@ -181,6 +181,41 @@ def ctrl_c_in_hand(run):
     assert values_of(run.files["ANN.DAT"])[0] == 990 and len(run.files["ANN.DAT"]) == 8
 
 
+def interrupted_at_prompt(run):
+    # Raised at the fourth key read, as DOS raises int 23h when it finds a
+    # Ctrl-C and the BIOS int 1Bh for Ctrl-Break: the game ends with 130
+    # before it takes the key of that read, the "n".
+    expect_rows(run, {1: "Input account: (length<=8)(account <> x)a"})
+    expect_ended(run, CTRL_C_STATUS, 2)
+    assert run.files == {}
+
+
+def ctrl_c_at_prompt_int23(run):
+    # From inside DOS's int 23h: its handler ends the game and never
+    # returns, for DOS would make the read wait for another key.
+    interrupted_at_prompt(run)
+    assert run.returns == 0, "the Ctrl-C handler returned to DOS while the game waited for a key"
+
+
+def ctrl_break_at_prompt(run):
+    # The BIOS's int 1Bh comes from the keyboard's interrupt: its handler
+    # only marks it; the read that follows ends the game.
+    interrupted_at_prompt(run)
+    assert run.returns == 1
+
+
+def interrupted_in_save(run):
+    # Raised at the save's first write to a file: the save finishes (the
+    # whole file, no temporary left), then the game ends at its next key
+    # read, the hand's, with 130.
+    assert set(run.files) == {"ANN.DAT"}, run.files
+    values = values_of(run.files["ANN.DAT"])
+    assert values[0] == 990 and values[2] == 10 and values[1] + values[3] == 1000, values
+    expect_rows(run, {2: " " * 49 + "4: CALL CARD"})
+    assert run.status == CTRL_C_STATUS and run.how == 0 and run.vectors == "kept"
+    assert run.returns == 1, "the handler did not let the save's call go on"
+
+
 def directory_in_the_way(run):
     # The save cannot replace a folder named like the file: Access denied,
     # and the folder stays.
@@ -265,6 +300,10 @@ CASES = {
                         {"ANNABELL.DAT": account(500, 700, 0, 0)}, "", name_cut_to_8_3),
     "ctrl_c_prompt": (TITLE + b"1" + b"an\x03" + b"n\rx", {}, "", ctrl_c_at_prompt),
     "ctrl_c_hand": (TITLE + b"1" + NAME_KEYS + b"84\x03x", {}, "", ctrl_c_in_hand),
+    "ctrl_c_int23_prompt": (TITLE + b"1an\rx", {}, "/K04", ctrl_c_at_prompt_int23),
+    "ctrl_break_prompt": (TITLE + b"1an\rx", {}, "/B04", ctrl_break_at_prompt),
+    "ctrl_c_int23_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/W01", interrupted_in_save),
+    "ctrl_break_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/X01", interrupted_in_save),
     "directory_in_the_way": (TITLE + b"1" + NAME_KEYS + b"84x", {"ANN.DAT/": None}, "",
                              directory_in_the_way),
     # The save over an account file: in place, whatever letter case the

@@ -22,9 +22,14 @@ class Run:
     cursor: tuple  # (column, row) from 1
     mode: int
     vectors: str  # "kept" when int 23h and 1Bh are as before the run
+    returns: int  # how often the handler of a raised Ctrl-C or Ctrl-Break returned
     cells: bytes  # 4000 bytes of video memory: character, attribute
     output: bytes  # standard output
     files: dict = field(default_factory=dict)  # the folder's files afterwards, by name
+    # From RUN.EXE's watch: timer counts (1193182 a second) from the start to
+    # the first key read or output, and the bytes of memory the program took.
+    startup_counts: int = None
+    memory_used: int = None
 
     def rows(self):
         """The screen as 25 strings of 80 characters (bytes as Latin-1)."""
@@ -113,7 +118,10 @@ exit
                     found[name] = f.read()
         column, row = (int(v) for v in result["cursor"].split())
         return Run(status=int(result["status"]), how=int(result["how"]), cursor=(column, row),
-                   mode=int(result["mode"]), vectors=result["vectors"], cells=cells,
-                   output=output, files=found)
+                   mode=int(result["mode"]), vectors=result["vectors"],
+                   returns=int(result["returns"]), cells=cells,
+                   output=output, files=found,
+                   startup_counts=int(result["startup_counts"]) if "startup_counts" in result else None,
+                   memory_used=int(result["memory_used"]) if "memory_used" in result else None)
     finally:
         shutil.rmtree(work, ignore_errors=True)

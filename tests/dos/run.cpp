@@ -4,10 +4,14 @@
 // the harness checks: the screen as video memory holds it (SCREEN.BIN, the
 // 4000 bytes of characters and attributes) and RESULT.TXT with the child's
 // exit status, how it ended, the cursor, the video mode and whether the
-// Ctrl-C and Ctrl-Break vectors are what they were before.
-//   RUN [/Mnn] [/Ann] PROGRAM
-// /Mnn sets video mode nn (hexadecimal) first, /Ann fills the screen with
-// attribute nn (hexadecimal) first.
+// Ctrl-C and Ctrl-Break vectors are what they were before; and, from its
+// watch on the child's DOS calls (hook.S), the time from the start to the
+// child's first key read or output, the memory the child took, and how
+// often a Ctrl-C or Ctrl-Break it raised came back to it.
+//   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] PROGRAM
+// (nn hexadecimal) /M sets video mode nn first, /A fills the screen with
+// attribute nn first; /K raises Ctrl-C (int 23h) and /B Ctrl-Break (int
+// 1Bh) at the child's nn-th key read, /W and /X at its nn-th write to a file.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +21,23 @@ namespace {
 
 constexpr std::uint16_t PSP_TAIL_LENGTH = 0x80;
 constexpr std::uint16_t PSP_TAIL = 0x81;
+
+// The watch (hook.S): its settings and what it saw.
+extern "C" {
+void int21_hook();
+void clock_sample(std::uint16_t out[3]);
+volatile FarPointer hook_old_int21;
+volatile std::uint8_t hook_marked;
+volatile std::uint16_t hook_mark_clock[3];
+volatile std::uint16_t hook_mark_free;
+volatile std::uint16_t hook_key_reads;
+volatile std::uint16_t hook_writes;
+volatile std::uint16_t hook_ctrl_c_at_key;
+volatile std::uint16_t hook_break_at_key;
+volatile std::uint16_t hook_ctrl_c_at_write;
+volatile std::uint16_t hook_break_at_write;
+volatile std::uint16_t hook_returns;
+}
 
 struct ExecBlock {
     std::uint16_t environment;
@@ -86,6 +107,35 @@ bool same(FarPointer a, FarPointer b) {
     return a.offset == b.offset && a.segment == b.segment;
 }
 
+// The largest block of memory DOS could give now, in paragraphs.
+std::uint16_t largest_free_block() {
+    biosregs r;
+    initregs(&r);
+    r.ah = 0x48;
+    r.bx = 0xFFFF;
+    intcall(0x21, &r, &r);
+    return r.bx;
+}
+
+void out_port(std::uint16_t port, std::uint8_t value) {
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+
+// The timer chip's channel 0 in mode 2 counts down by one from 65536 to 0
+// once a tick; mode 3, the BIOS's own, twice. Both give 18.2 ticks a second.
+void timer_mode(std::uint8_t mode) {
+    out_port(0x43, static_cast<std::uint8_t>(0x30 | mode << 1));
+    out_port(0x40, 0);
+    out_port(0x40, 0);
+}
+
+// Timer counts (1193182 a second) from one clock sample to a later one.
+std::uint32_t counts_between(const std::uint16_t from[3], const volatile std::uint16_t to[3]) {
+    std::uint32_t ticks = (static_cast<std::uint32_t>(to[1]) << 16 | to[0]) -
+                          (static_cast<std::uint32_t>(from[1]) << 16 | from[0]);
+    return (ticks << 16) + from[2] - to[2];
+}
+
 }  // namespace
 
 extern "C" int main() {
@@ -111,6 +161,16 @@ extern "C" int main() {
             if (value < 0) fail("RUN: bad option\r\n");
             if (option == 'M' || option == 'm') mode = value;
             if (option == 'A' || option == 'a') fill = value;
+            if (option == 'K' || option == 'k')
+                hook_ctrl_c_at_key = static_cast<std::uint16_t>(value);
+            if (option == 'B' || option == 'b')
+                hook_break_at_key = static_cast<std::uint16_t>(value);
+            if (option == 'W' || option == 'w') {
+                hook_ctrl_c_at_write = static_cast<std::uint16_t>(value);
+            }
+            if (option == 'X' || option == 'x') {
+                hook_break_at_write = static_cast<std::uint16_t>(value);
+            }
             at = static_cast<std::uint16_t>(at + 4);
             continue;
         }
@@ -145,6 +205,16 @@ extern "C" int main() {
     FarPointer ctrl_break = get_vector(0x1B);
 
     std::uint16_t segment = program_segment();
+    std::uint16_t free_before = largest_free_block();
+    FarPointer old_int21 = get_vector(0x21);
+    hook_old_int21.offset = old_int21.offset;
+    hook_old_int21.segment = old_int21.segment;
+    set_vector(0x21,
+               {static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(int21_hook)), segment});
+    timer_mode(2);
+    std::uint16_t start_clock[3];
+    clock_sample(start_clock);
+
     ExecBlock block{
         0,
         {static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(empty_tail)), segment},
@@ -155,7 +225,10 @@ extern "C" int main() {
     r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(program));
     r.bx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&block));
     intcall(0x21, &r, &r);
-    if ((r.eflags & X86_EFLAGS_CF) != 0) fail("RUN: cannot run the program\r\n");
+    bool ran = (r.eflags & X86_EFLAGS_CF) == 0;
+    timer_mode(3);
+    set_vector(0x21, old_int21);
+    if (!ran) fail("RUN: cannot run the program\r\n");
 
     initregs(&r);
     r.ah = 0x4D;
@@ -196,7 +269,16 @@ extern "C" int main() {
     append("\r\nvectors ");
     append(same(ctrl_c, get_vector(0x23)) && same(ctrl_break, get_vector(0x1B)) ? "kept"
                                                                                 : "changed");
+    append("\r\nreturns ");
+    append_number(hook_returns);
     append("\r\n");
+    if (hook_marked != 0) {
+        append("startup_counts ");
+        append_number(counts_between(start_clock, hook_mark_clock));
+        append("\r\nmemory_used ");
+        append_number((free_before - hook_mark_free) * 16u);
+        append("\r\n");
+    }
     write_file("RESULT.TXT", line, line_length);
     return 0;
 }
