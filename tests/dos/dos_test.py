@@ -216,6 +216,26 @@ def interrupted_in_save(run):
     assert run.returns == 1, "the handler did not let the save's call go on"
 
 
+def critical_error_in_save(run):
+    # DOS's critical error on the save's write, answered Abort by the
+    # player: the game's handler makes it Fail, so that DOS does not end the
+    # game behind its back. (The write itself then goes on here.)
+    assert run.critical_answer == 3, f"answered {run.critical_answer}, not Fail"
+    assert run.how == 0 and run.status == 0 and run.vectors == "kept"
+
+
+def keyboard_typing(run):
+    # From the keyboard itself, through DOS's console: Left, Alt-R, F12,
+    # F11 and F1 are not typed into the name; Up bets nothing.
+    expect_rows(run, betting_rows("ann", 1000, 0))
+    expect_ended(run, 0, 14)
+
+
+def keyboard_ctrl_c(run):
+    expect_rows(run, {1: "Input account: (length<=8)(account <> x)a"})
+    expect_ended(run, CTRL_C_STATUS, 2)
+
+
 def directory_in_the_way(run):
     # The save cannot replace a folder named like the file: Access denied,
     # and the folder stays.
@@ -275,6 +295,17 @@ def as_if_no_386(program):
 
 
 NAME_KEYS = b"ann\r"
+
+
+def typed(text):
+    """Keys of the keyboard for the characters of `text`: (character, scan code)."""
+    scan = {" ": 0x39, "\r": 0x1C, "1": 0x02, "2": 0x03, "8": 0x09, "a": 0x1E, "n": 0x31,
+            "x": 0x2D}
+    return [(ord(c), scan[c]) for c in text]
+
+
+KEYBOARD_NAME = (typed(" 1a") + [(0, 0x4B)] + typed("n") + [(0, 0x13), (0, 0x86), (0, 0x85), (0, 0x3B)]
+                 + typed("n\r") + [(0, 0x48)] + typed("x"))
 CASES = {
     # name: (keys, files beforehand, RUN.EXE's options, check)
     "title": (b"", {}, "", title),
@@ -304,6 +335,10 @@ CASES = {
     "ctrl_break_prompt": (TITLE + b"1an\rx", {}, "/B04", ctrl_break_at_prompt),
     "ctrl_c_int23_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/W01", interrupted_in_save),
     "ctrl_break_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/X01", interrupted_in_save),
+    "critical_error_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/E01", critical_error_in_save),
+    # A list of keys: typed on the keyboard rather than read from a file.
+    "keyboard": (KEYBOARD_NAME, {}, "", keyboard_typing),
+    "keyboard_ctrl_c": (typed(" 1a") + [(3, 0x2E)] + typed("n\rx"), {}, "", keyboard_ctrl_c),
     "directory_in_the_way": (TITLE + b"1" + NAME_KEYS + b"84x", {"ANN.DAT/": None}, "",
                              directory_in_the_way),
     # The save over an account file: in place, whatever letter case the
@@ -333,7 +368,11 @@ def main(argv):
     build, name = argv[1], argv[2]
     keys, files, options, check = CASES[name]
     programs = [os.path.join(build, "TORVANE.EXE"), os.path.join(build, "tests", "dos", "RUN.EXE")]
-    run = dosbox.run(programs, keys=keys, files=files, run_options=options, patch=PATCHES.get(name))
+    if isinstance(keys, list):
+        run = dosbox.run(programs, keyboard=keys, files=files, run_options=options)
+    else:
+        run = dosbox.run(programs, keys=keys, files=files, run_options=options,
+                         patch=PATCHES.get(name))
     check(run)
     print(f"{name}: passed")
     return 0

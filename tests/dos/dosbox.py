@@ -30,6 +30,8 @@ class Run:
     # the first key read or output, and the bytes of memory the program took.
     startup_counts: int = None
     memory_used: int = None
+    stack_used: int = None  # bytes of its stack the program reached
+    critical_answer: int = None  # the answer to a raised critical error: 1 Retry, 2 Abort, 3 Fail
 
     def rows(self):
         """The screen as 25 strings of 80 characters (bytes as Latin-1)."""
@@ -40,9 +42,12 @@ class Run:
         return set(self.cells[1::2])
 
 
-def run(programs, keys=b"", files=None, run_options="", timeout=60, cycles="max", patch=None):
+def run(programs, keys=b"", files=None, run_options="", timeout=30, cycles="max", patch=None,
+        keyboard=None):
     """Runs programs[0] (paths; all are copied into the folder) with `keys`
-    as standard input; `patch`, if given, changes the first program's bytes. `files` maps names to bytes written beforehand (a
+    as standard input; `patch`, if given, changes the first program's bytes.
+    With `keyboard`, a list of (character, scan code), the program reads
+    the keyboard instead: RUN.EXE types those keys into the BIOS's buffer. `files` maps names to bytes written beforehand (a
     name ending in "/" to a folder made beforehand)."""
     work = tempfile.mkdtemp(prefix="torvane-dosbox-")
     try:
@@ -66,6 +71,12 @@ def run(programs, keys=b"", files=None, run_options="", timeout=60, cycles="max"
                 f.write(data)
         with open(os.path.join(drive, "KEYS.BIN"), "wb") as f:
             f.write(keys)
+        redirect = "< KEYS.BIN"
+        if keyboard is not None:
+            with open(os.path.join(drive, "KBD.BIN"), "wb") as f:
+                f.write(bytes(b for key in keyboard for b in key))
+            run_options += " /S00"
+            redirect = ""
         program = os.path.basename(programs[0]).upper()
         conf = os.path.join(work, "dosbox.conf")
         with open(conf, "w") as f:
@@ -87,7 +98,7 @@ serial2=disabled
 [autoexec]
 mount c "{drive}"
 c:
-RUN.EXE {run_options} {program} < KEYS.BIN > OUT.TXT
+RUN.EXE {run_options} {program} {redirect} > OUT.TXT
 exit
 """)
         before = set(os.listdir(drive))
@@ -108,7 +119,7 @@ exit
             cells = f.read()
         with open(os.path.join(drive, "OUT.TXT"), "rb") as f:
             output = f.read()
-        harness = {"RUN.EXE", "KEYS.BIN", "OUT.TXT", "RESULT.TXT", "SCREEN.BIN"}
+        harness = {"RUN.EXE", "KEYS.BIN", "KBD.BIN", "OUT.TXT", "RESULT.TXT", "SCREEN.BIN"}
         harness |= {os.path.basename(p).upper() for p in programs}
         found = {}
         for name in sorted(set(os.listdir(drive)) | before):
@@ -122,6 +133,9 @@ exit
                    returns=int(result["returns"]), cells=cells,
                    output=output, files=found,
                    startup_counts=int(result["startup_counts"]) if "startup_counts" in result else None,
-                   memory_used=int(result["memory_used"]) if "memory_used" in result else None)
+                   memory_used=int(result["memory_used"]) if "memory_used" in result else None,
+                   stack_used=int(result["stack_used"]) if "stack_used" in result else None,
+                   critical_answer=(int(result["critical_answer"]) if "critical_answer" in result
+                                    else None))
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -4,7 +4,9 @@
 // ticks and the timer chip, and DOS's largest free block then), and it can
 // raise Ctrl-C (int 23h, as DOS does when it finds one) or Ctrl-Break
 // (int 1Bh, as the BIOS does from the keyboard) at the child's n-th key read
-// or n-th write to a file, just before the call goes on to DOS.
+// or n-th write to a file, just before the call goes on to DOS, or a
+// critical error (int 24h, as DOS does for a disk that is not ready) at its
+// n-th write, keeping the handler's answer.
 
 	.code16
 	.section .text.hook,"ax",@progbits
@@ -39,6 +41,8 @@ write:
 	je	ctrl_c_popped
 	cmpw	%ax, %cs:hook_break_at_write
 	je	break_popped
+	cmpw	%ax, %cs:hook_critical_at_write
+	je	critical_popped
 	popw	%ax
 	jmp	to_dos
 
@@ -66,8 +70,30 @@ break_popped:
 	int	$0x1B
 	incw	%cs:hook_returns
 	jmp	to_dos
+// A write-protected disk on a write: AH says a write that may be failed,
+// retried or ignored, DI the error (0, write-protected).
+critical_popped:
+	popw	%ax
+	pushw	%ax
+	pushw	%di
+	movb	$0x39, %ah
+	movb	$0, %al
+	movw	$0, %di
+	int	$0x24
+	movb	%al, %cs:hook_critical_answer
+	popw	%di
+	popw	%ax
+	jmp	to_dos
 
-// The first key read or output: the time and the largest free block.
+// The player's answer to DOS's question, as RUN.EXE sets it for its child:
+// Abort.
+	.globl	abort_answer
+abort_answer:
+	movb	$2, %al
+	iret
+
+// The first key read or output: the time, the largest free block and the
+// child's PSP.
 mark:
 	cmpb	$0, %cs:hook_marked
 	jne	9f
@@ -86,6 +112,10 @@ mark:
 	pushfw
 	lcall	*%cs:hook_old_int21
 	movw	%bx, %cs:hook_mark_free
+	movb	$0x62, %ah		// the child's PSP
+	pushfw
+	lcall	*%cs:hook_old_int21
+	movw	%bx, %cs:hook_child_psp
 	popfw
 	popw	%dx
 	popw	%cx

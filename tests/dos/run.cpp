@@ -6,12 +6,17 @@
 // exit status, how it ended, the cursor, the video mode and whether the
 // Ctrl-C and Ctrl-Break vectors are what they were before; and, from its
 // watch on the child's DOS calls (hook.S), the time from the start to the
-// child's first key read or output, the memory the child took, and how
+// child's first key read or output, the memory the child took and the part
+// of its stack it used, and how
 // often a Ctrl-C or Ctrl-Break it raised came back to it.
-//   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] PROGRAM
+//   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] [/Enn] [/S00] PROGRAM
 // (nn hexadecimal) /M sets video mode nn first, /A fills the screen with
 // attribute nn first; /K raises Ctrl-C (int 23h) and /B Ctrl-Break (int
-// 1Bh) at the child's nn-th key read, /W and /X at its nn-th write to a file.
+// 1Bh) at the child's nn-th key read, /W and /X at its nn-th write to a file;
+// /E raises a critical error (int 24h) at that write, whose handler's answer
+// RESULT.TXT gives. /S types the keys of KBD.BIN (pairs of bytes: the
+// character, the scan code) into the BIOS's keyboard buffer first, for a
+// run that reads the keyboard itself (at most 15 of them).
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +35,7 @@ volatile FarPointer hook_old_int21;
 volatile std::uint8_t hook_marked;
 volatile std::uint16_t hook_mark_clock[3];
 volatile std::uint16_t hook_mark_free;
+volatile std::uint16_t hook_child_psp;
 volatile std::uint16_t hook_key_reads;
 volatile std::uint16_t hook_writes;
 volatile std::uint16_t hook_ctrl_c_at_key;
@@ -37,6 +43,9 @@ volatile std::uint16_t hook_break_at_key;
 volatile std::uint16_t hook_ctrl_c_at_write;
 volatile std::uint16_t hook_break_at_write;
 volatile std::uint16_t hook_returns;
+volatile std::uint16_t hook_critical_at_write;
+volatile std::uint8_t hook_critical_answer = 0xFF;
+void abort_answer();
 }
 
 struct ExecBlock {
@@ -129,6 +138,86 @@ void timer_mode(std::uint8_t mode) {
     out_port(0x40, 0);
 }
 
+// What DOS's free memory is filled with before the child starts, so that
+// the part of its stack it never reached is told afterwards.
+constexpr std::uint8_t PAINT = 0xA5;
+constexpr std::uint16_t PAINTED_PARAGRAPHS = 0x2000;  // 128 KB
+
+// Fills the start of the free memory, where DOS puts the child.
+void paint_free_memory() {
+    biosregs r;
+    initregs(&r);
+    r.ah = 0x48;
+    r.bx = PAINTED_PARAGRAPHS;
+    intcall(0x21, &r, &r);
+    if ((r.eflags & X86_EFLAGS_CF) != 0) fail("RUN: not enough memory\r\n");
+    std::uint16_t block = r.ax;
+    for (std::uint16_t part = 0; part < PAINTED_PARAGRAPHS; part += 0x1000) {
+        set_fs(static_cast<std::uint16_t>(block + part));
+        for (std::uint32_t at = 0; at < 0x10000; at += 2) {
+            wrfs16(PAINT << 8 | PAINT, static_cast<std::uint16_t>(at));
+        }
+    }
+    initregs(&r);
+    r.ah = 0x49;
+    r.es = block;
+    intcall(0x21, &r, nullptr);
+}
+
+// The bytes of its stack the child used: from the top of its memory block
+// (its stack's top) down to the end of the longest run of paint in it,
+// the stack's part that was never reached.
+std::uint16_t stack_used(std::uint16_t psp) {
+    set_fs(static_cast<std::uint16_t>(psp - 1));  // its memory control block
+    std::uint32_t top = static_cast<std::uint32_t>(rdfs16(3)) * 16;
+    if (top > 0x10000) top = 0x10000;
+    set_fs(psp);
+    std::uint32_t best_end = top;
+    std::uint32_t best_length = 0;
+    std::uint32_t run = 0;
+    for (std::uint32_t at = 0; at < top; ++at) {
+        if (rdfs8(static_cast<std::uint16_t>(at)) == PAINT) {
+            ++run;
+            continue;
+        }
+        if (run > best_length) {
+            best_length = run;
+            best_end = at;
+        }
+        run = 0;
+    }
+    return static_cast<std::uint16_t>(top - best_end);
+}
+
+// Types the keys of KBD.BIN into the BIOS's keyboard buffer (int 16h
+// function 05h), as if pressed.
+void type_keys() {
+    static std::uint8_t keys[30];
+    biosregs r;
+    initregs(&r);
+    r.ax = 0x3D00;
+    r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>("KBD.BIN"));
+    intcall(0x21, &r, &r);
+    if ((r.eflags & X86_EFLAGS_CF) != 0) fail("RUN: no KBD.BIN\r\n");
+    std::uint16_t handle = r.ax;
+    initregs(&r);
+    r.ah = 0x3F;
+    r.bx = handle;
+    r.cx = sizeof keys;
+    r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(keys));
+    intcall(0x21, &r, &r);
+    std::uint16_t got = r.ax;
+    close(handle);
+    for (std::uint16_t i = 0; i + 1 < got; i += 2) {
+        initregs(&r);
+        r.ah = 0x05;
+        r.cl = keys[i];
+        r.ch = keys[i + 1];
+        intcall(0x16, &r, &r);
+        if (r.al != 0) fail("RUN: the keyboard buffer is full\r\n");
+    }
+}
+
 // Timer counts (1193182 a second) from one clock sample to a later one.
 std::uint32_t counts_between(const std::uint16_t from[3], const volatile std::uint16_t to[3]) {
     std::uint32_t ticks = (static_cast<std::uint32_t>(to[1]) << 16 | to[0]) -
@@ -146,6 +235,7 @@ extern "C" int main() {
     std::uint16_t end = static_cast<std::uint16_t>(PSP_TAIL + length);
     int mode = -1;
     int fill = -1;
+    bool stuff = false;
     std::size_t name_length = 0;
     while (at < end) {
         char c = static_cast<char>(rdfs8(at));
@@ -170,6 +260,10 @@ extern "C" int main() {
             }
             if (option == 'X' || option == 'x') {
                 hook_break_at_write = static_cast<std::uint16_t>(value);
+            }
+            if (option == 'S' || option == 's') stuff = true;
+            if (option == 'E' || option == 'e') {
+                hook_critical_at_write = static_cast<std::uint16_t>(value);
             }
             at = static_cast<std::uint16_t>(at + 4);
             continue;
@@ -201,12 +295,20 @@ extern "C" int main() {
         intcall(0x10, &r, nullptr);
     }
 
+    if (stuff) type_keys();
+
     FarPointer ctrl_c = get_vector(0x23);
     FarPointer ctrl_break = get_vector(0x1B);
 
     std::uint16_t segment = program_segment();
+    paint_free_memory();
     std::uint16_t free_before = largest_free_block();
     FarPointer old_int21 = get_vector(0x21);
+    // The child's critical error handler, which DOS sets from its parent's,
+    // is one that answers Abort, as a player may.
+    FarPointer old_int24 = get_vector(0x24);
+    set_vector(0x24, {static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(abort_answer)),
+                      segment});
     hook_old_int21.offset = old_int21.offset;
     hook_old_int21.segment = old_int21.segment;
     set_vector(0x21,
@@ -228,6 +330,7 @@ extern "C" int main() {
     bool ran = (r.eflags & X86_EFLAGS_CF) == 0;
     timer_mode(3);
     set_vector(0x21, old_int21);
+    set_vector(0x24, old_int24);
     if (!ran) fail("RUN: cannot run the program\r\n");
 
     initregs(&r);
@@ -271,12 +374,18 @@ extern "C" int main() {
                                                                                 : "changed");
     append("\r\nreturns ");
     append_number(hook_returns);
+    if (hook_critical_answer != 0xFF) {
+        append("\r\ncritical_answer ");
+        append_number(hook_critical_answer);
+    }
     append("\r\n");
     if (hook_marked != 0) {
         append("startup_counts ");
         append_number(counts_between(start_clock, hook_mark_clock));
         append("\r\nmemory_used ");
         append_number((free_before - hook_mark_free) * 16u);
+        append("\r\nstack_used ");
+        append_number(stack_used(hook_child_psp));
         append("\r\n");
     }
     write_file("RESULT.TXT", line, line_length);

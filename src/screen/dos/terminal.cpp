@@ -1,8 +1,9 @@
 // The console's backend on DOS: the screen model written straight into the
 // text mode's video memory, the hardware cursor placed through the BIOS,
 // keys read from DOS's standard input (int 21h function 08h, so that a
-// redirected file plays a script), pauses timed by the BIOS, and Ctrl-C and
-// Ctrl-Break turned into the program's end with status 130.
+// redirected file plays a script), pauses timed by the BIOS, Ctrl-C and
+// Ctrl-Break turned into the program's end with status 130, and DOS's
+// critical errors into failed calls.
 #include "screen/terminal.h"
 
 #include <cstdint>
@@ -20,6 +21,10 @@ volatile std::uint8_t dos_waiting = 0;
 
 extern "C" void ctrl_c_handler();
 extern "C" void ctrl_break_handler();
+extern "C" void critical_error_handler();
+// The critical error handler before the game's, which the game's asks first.
+extern "C" volatile FarPointer dos_old_critical_error;
+volatile FarPointer dos_old_critical_error;
 
 namespace {
 
@@ -28,14 +33,13 @@ constexpr std::uint8_t CTRL_C = 3;
 constexpr std::uint16_t BIOS_DATA = 0x40;
 constexpr std::uint16_t BIOS_PAGE_OFFSET = 0x4E;  // the shown page's start in video memory
 constexpr std::uint16_t BIOS_ROWS = 0x84;         // rows - 1 (EGA and later; 0 before)
-constexpr std::uint16_t BIOS_TICKS = 0x6C;        // timer ticks since midnight, 32 bits
 constexpr std::uint8_t MONOCHROME_MODE = 7;
 
 std::uint16_t video_segment = 0xB800;
 std::uint16_t video_offset = 0;
 std::uint8_t video_page = 0;
 std::uint8_t attribute = 0x07;
-bool input_is_console = true;
+bool input_is_file = false;
 
 void video_call(biosregs& r) {
     intcall(0x10, &r, &r);
@@ -114,25 +118,24 @@ void check_break() {
     if (dos_break_pending != 0) end_program(CTRL_C_STATUS);
 }
 
-// Standard input is the console itself, or a file (or another device) that
-// a redirection put there.
-bool stdin_is_console() {
+// Standard input is a file that a redirection put there, or a device: the
+// console, or another one that CTTY made the console.
+bool stdin_is_file() {
     biosregs r;
     initregs(&r);
     r.ax = 0x4400;
     r.bx = 0;
     intcall(0x21, &r, &r);
-    if ((r.eflags & X86_EFLAGS_CF) != 0) return false;
-    return (r.dx & 0x80) != 0 && (r.dx & 0x01) != 0;
+    return (r.eflags & X86_EFLAGS_CF) == 0 && (r.dx & 0x80) == 0;
 }
 
-// One byte of standard input. From the console, DOS's own wait; from a file,
+// One byte of standard input. From a device, DOS's own wait; from a file,
 // whose end function 08h does not tell (it gives the last byte again), the
 // input status first: at the end, the run-time stop.
 std::uint8_t read_byte() {
     check_break();
     biosregs r;
-    if (!input_is_console) {
+    if (input_is_file) {
         initregs(&r);
         r.ax = 0x4406;
         r.bx = 0;
@@ -195,17 +198,22 @@ void wait_ms(int ms) {
 
 FarPointer old_ctrl_c;
 FarPointer old_ctrl_break;
+FarPointer old_critical_error;
 
 class VideoConsole final : public ConsoleBackend {
   public:
     void start() {
         take_text_mode();
-        input_is_console = stdin_is_console();
+        input_is_file = stdin_is_file();
         old_ctrl_c = get_vector(0x23);
         old_ctrl_break = get_vector(0x1B);
+        old_critical_error = get_vector(0x24);
+        dos_old_critical_error.offset = old_critical_error.offset;
+        dos_old_critical_error.segment = old_critical_error.segment;
         std::uint16_t segment = program_segment();
         set_vector(0x23, {handler_offset(ctrl_c_handler), segment});
         set_vector(0x1B, {handler_offset(ctrl_break_handler), segment});
+        set_vector(0x24, {handler_offset(critical_error_handler), segment});
         started_ = true;
     }
 
@@ -239,6 +247,7 @@ class VideoConsole final : public ConsoleBackend {
         place_cursor(1, row);
         set_vector(0x23, old_ctrl_c);
         set_vector(0x1B, old_ctrl_break);
+        set_vector(0x24, old_critical_error);
     }
 
   private:

@@ -6,8 +6,10 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* Bytes of stack above the zeroed data. */
-STACK_SIZE = DEFINED(STACK_SIZE) ? STACK_SIZE : 0x2000;
+/* Bytes of stack above the zeroed data: twice the deepest the tests reach
+ * (a run-time stop's report from the settlement of a hand, about 5 KB; see
+ * bench/dos/start_bench.py). The stack grows down into the zeroed data. */
+STACK_SIZE = DEFINED(STACK_SIZE) ? STACK_SIZE : 0x3000;
 
 SECTIONS
 {
@@ -38,12 +40,14 @@ SECTIONS
         *(.iplt)
     }
     .rodata : { *(.rodata .rodata.*) }
+    . = ALIGN(4);
     .init_array : {
         __init_array_start = .;
         KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
         KEEP(*(.init_array))
         __init_array_end = .;
     }
+    . = ALIGN(4);
     .data : { *(.data .data.*) *(.got .got.plt .igot.plt) }
     /* The routines' names of the run-time stop's report, last in the image
      * so that filling them in moves no code. */
