@@ -16,6 +16,7 @@
 
 #include "floor.h"
 #include "pty_program.h"
+#include "screen/hosted/frames.h"
 #include "screens.h"
 #include "wire.h"
 

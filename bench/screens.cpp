@@ -5,6 +5,7 @@
 
 #include "rules/game.h"
 #include "shell/state.h"
+#include "support/test_console.h"
 
 namespace {
 

@@ -191,7 +191,7 @@ Run run_from(const std::vector<int>& t, std::size_t from, bool utf8) {
         std::size_t at = i - 1;
         long asked_after_end = 0;
         int last = PAUSE;
-        std::vector<int> events = decode_escape([&]() -> int {
+        const KeyEvents decoded = decode_escape([&]() -> int {
             if (i >= t.size()) {
                 // The end of the input: nothing more arrives, however long it waits.
                 if (++asked_after_end > 64) broken("the decoder does not end", t, at);
@@ -199,6 +199,7 @@ Run run_from(const std::vector<int>& t, std::size_t from, bool utf8) {
             }
             return last = t[i++];
         });
+        std::vector<int> events(decoded.begin(), decoded.end());
         // The character the last byte read begins: after Esc no key; as the
         // key that cut a sequence short, that character.
         if (utf8 && last >= 0x80) {

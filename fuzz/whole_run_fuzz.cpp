@@ -28,6 +28,7 @@
 #include "screen/console.h"
 #include "shell/menu.h"
 #include "shell/state.h"
+#include "support/test_console.h"
 #ifndef TORVANE_FUZZ_DISK
 #include "support/memory_files.h"
 #endif
@@ -35,10 +36,8 @@
 // The table screen's hand rows, drawn once by every settlement and never
 // otherwise. The fuzz build links the game with --wrap on this routine, so
 // every call comes here first and is counted.
-#define REAL_PRINT_CARDS \
-    __real__Z11PRINT_CARDSNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES4_
-#define WRAP_PRINT_CARDS \
-    __wrap__Z11PRINT_CARDSNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES4_
+#define REAL_PRINT_CARDS __real__Z11PRINT_CARDS4TextS_
+#define WRAP_PRINT_CARDS __wrap__Z11PRINT_CARDS4TextS_
 extern "C" void REAL_PRINT_CARDS(Text player, Text computer);
 
 namespace {
@@ -847,9 +846,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // What the run allocated goes within the run, so that libFuzzer's leak
     // check (run again whenever a run ends with more allocations than frees)
     // stays for real leaks.
-    start_console(nullptr);
-    Text().swap(ACCOUNT);
-    Text().swap(SAVE_NAME);
+    release_test_console();
 #ifndef TORVANE_FUZZ_DISK
     memory_files::reset({});
 #endif

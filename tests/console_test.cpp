@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
+#include <vector>
+
+#include "support/test_console.h"
 
 namespace {
 
@@ -97,6 +101,10 @@ TEST(ReadLine, EchoesEditsAndEnds) {
          "ab"},
         {"blanks and other bytes are taken", keys_of(" x y\t\r"), " x y\t", " x y\t"},
         {"line feed ends too", keys_of("ab\ncd\r"), "ab", "ab"},
+        // Back across the row boundary and one more: the cursor stands where
+        // the last character was taken away, and the next goes there.
+        {"backspaces back across a row", keys_of(std::string(81, 'w') + "\b\b\bz\r"),
+         std::string(78, 'w') + "z", std::string(78, 'w') + "z"},
     };
     for (const Case& c : cases) {
         start_test_console(c.keys);
@@ -137,6 +145,37 @@ TEST(Console, PausesAreRecordedAndDrawsScripted) {
     EXPECT_EQ(random_int(13), 3);
     EXPECT_EQ(random_int(1), 0);
     EXPECT_THROW(random_int(5), std::logic_error) << "running out of draws fails loudly";
+}
+
+// Draws below a bound are uniform: with 0x60000000, three eighths of the
+// generator's range, a draw taken modulo the bound would land below
+// 0x40000000 three times in four, not two in three.
+TEST(Console, DrawsBelowALargeBoundAreUniform) {
+    start_test_console({});
+    seed_random(12345);
+    constexpr int BOUND = 0x60000000;
+    constexpr int DRAWS = 30000;
+    int below = 0;
+    for (int i = 0; i < DRAWS; ++i) {
+        const int v = random_int(BOUND);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, BOUND);
+        if (v < 0x40000000) ++below;
+    }
+    EXPECT_NEAR(static_cast<double>(below) / DRAWS, 2.0 / 3.0, 0.02);
+}
+
+// A seed gives its sequence again; another seed another sequence.
+TEST(Console, ASeedGivesItsDrawsAgain) {
+    start_test_console({});
+    auto sequence = [](uint32_t seed) {
+        seed_random(seed);
+        std::vector<int> values;
+        for (int i = 0; i < 32; ++i) values.push_back(random_int(13));
+        return values;
+    };
+    EXPECT_EQ(sequence(7), sequence(7));
+    EXPECT_NE(sequence(7), sequence(8));
 }
 
 TEST(Console, SeededRandomStaysInRange) {

@@ -17,6 +17,7 @@
 #include "outcome.h"
 #include "screen/console.h"
 #include "shell/state.h"
+#include "support/test_console.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "screen/console.h"
 #include "shell/menu.h"
 #include "shell/state.h"
+#include "support/test_console.h"
 
 namespace {
 
@@ -83,6 +85,9 @@ struct Case {
     // The stop's message, or "" when the run must go on past the fault.
     const char* message;
     After after;
+    // For a stop, the routine its report names first, without its parameters:
+    // the step of the save or the load that made the failed call.
+    const char* routine = "";
     // A call that fails first, once, with ENOSPC: the failure whose clean-up
     // `call` is.
     Call before = Call::none;
@@ -96,6 +101,16 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 const char* const EIO_MESSAGE = "Unknown Run-Time error : 005";
 
+// The steps of the save and the load, as the report names them.
+const char* const FOLDER = "unix_account_file::open_folder";
+const char* const SAVE_STEP = "unix_account_file::save";
+const char* const REPLACE = "unix_account_file::replace";
+const char* const IN_PLACE = "unix_account_file::rewrite_in_place";
+const char* const THROUGH_LINK = "unix_account_file::open_through_link";
+const char* const WRITE = "write_account_file";
+const char* const READ = "read_account_file";
+const char* const LOADGAME = "LOADGAME";
+
 constexpr auto PLAIN = Fixture::plain, LINKED = Fixture::linked, HARD = Fixture::hard;
 constexpr auto OLD = After::old;
 constexpr auto SAVED = After::saved;
@@ -107,86 +122,87 @@ const Case CASES[] = {
     // of the account file and the folder.
     // A folder that may not be read cannot be flushed: the file is written in place.
     {false, PLAIN, Call::openat, 1, Kind::error, EACCES, "", SAVED},
-    {false, PLAIN, Call::openat, 1, Kind::error, EMFILE, "Too many open files", OLD},
-    {false, PLAIN, Call::fstat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::openat, 1, Kind::error, EMFILE, "Too many open files", OLD, FOLDER},
+    {false, PLAIN, Call::fstat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, FOLDER},
     // Told there is no file: a new one takes the name by the rename.
     {false, PLAIN, Call::openat, 2, Kind::error, ENOENT, "", SAVED},
     // The kernel's answer to the open for writing is the permission check.
-    {false, PLAIN, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD},
-    {false, PLAIN, Call::openat, 2, Kind::error, EROFS, "Access denied", OLD},
+    {false, PLAIN, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD, SAVE_STEP},
+    {false, PLAIN, Call::openat, 2, Kind::error, EROFS, "Access denied", OLD, SAVE_STEP},
     // A pipe that nothing reads.
-    {false, PLAIN, Call::openat, 2, Kind::error, ENXIO, "Access denied", OLD},
+    {false, PLAIN, Call::openat, 2, Kind::error, ENXIO, "Access denied", OLD, SAVE_STEP},
     // A link put there and gone again before it could be looked at.
-    {false, PLAIN, Call::openat, 2, Kind::error, ELOOP, "Access denied", OLD},
-    {false, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::openat, 2, Kind::error, ELOOP, "Access denied", OLD, THROUGH_LINK},
+    {false, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, SAVE_STEP},
     {false, PLAIN, Call::openat, 3, Kind::error, EEXIST, "", SAVED},
-    {false, PLAIN, Call::openat, 3, Kind::cut, EEXIST, "Unknown Run-Time error : 017", OLD},
-    {false, PLAIN, Call::openat, 3, Kind::error, ENOENT, "File not found", OLD},
-    {false, PLAIN, Call::openat, 3, Kind::error, EACCES, "Access denied", OLD},
-    {false, PLAIN, Call::openat, 3, Kind::error, ENOSPC, "Disk Full", OLD},
-    {false, PLAIN, Call::openat, 3, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, PLAIN, Call::write, 1, Kind::error, ENOSPC, "Disk Full", OLD},
-    {false, PLAIN, Call::write, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::openat, 3, Kind::cut, EEXIST, "Unknown Run-Time error : 017", OLD,
+     REPLACE},
+    {false, PLAIN, Call::openat, 3, Kind::error, ENOENT, "File not found", OLD, REPLACE},
+    {false, PLAIN, Call::openat, 3, Kind::error, EACCES, "Access denied", OLD, REPLACE},
+    {false, PLAIN, Call::openat, 3, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
+    {false, PLAIN, Call::openat, 3, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
+    {false, PLAIN, Call::write, 1, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
+    {false, PLAIN, Call::write, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
     {false, PLAIN, Call::write, 1, Kind::error, EINTR, "", SAVED},
-    {false, PLAIN, Call::write, 1, Kind::cut, 0, "Disk Full", OLD},
+    {false, PLAIN, Call::write, 1, Kind::cut, 0, "Disk Full", OLD, REPLACE},
     {false, PLAIN, Call::write, 1, Kind::partial, 0, "", SAVED},
     // An owner that cannot be given: the file is written in place.
     {false, PLAIN, Call::fchown, 1, Kind::error, EPERM, "", SAVED},
-    {false, PLAIN, Call::fchown, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, PLAIN, Call::fchmod, 1, Kind::error, EPERM, "Access denied", OLD},
-    {false, PLAIN, Call::fchmod, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, PLAIN, Call::fsync, 1, Kind::error, ENOSPC, "Disk Full", OLD},
-    {false, PLAIN, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::fchown, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
+    {false, PLAIN, Call::fchmod, 1, Kind::error, EPERM, "Access denied", OLD, REPLACE},
+    {false, PLAIN, Call::fchmod, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
+    {false, PLAIN, Call::fsync, 1, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
+    {false, PLAIN, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
     {false, PLAIN, Call::fsync, 1, Kind::error, EINTR, "", SAVED},
-    {false, PLAIN, Call::close, 1, Kind::error, ENOSPC, "Disk Full", OLD},
-    {false, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, PLAIN, Call::renameat, 1, Kind::error, ENOENT, "File not found", OLD},
-    {false, PLAIN, Call::renameat, 1, Kind::error, EACCES, "Access denied", OLD},
-    {false, PLAIN, Call::renameat, 1, Kind::error, ENOSPC, "Disk Full", OLD},
-    {false, PLAIN, Call::renameat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, PLAIN, Call::close, 1, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
+    {false, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
+    {false, PLAIN, Call::renameat, 1, Kind::error, ENOENT, "File not found", OLD, REPLACE},
+    {false, PLAIN, Call::renameat, 1, Kind::error, EACCES, "Access denied", OLD, REPLACE},
+    {false, PLAIN, Call::renameat, 1, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
+    {false, PLAIN, Call::renameat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
     // The temporary file cannot be removed after a failure: the failure is
     // what the stop names, and the old file is as it was.
-    {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Disk Full", OLD, Call::write},
-    {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Disk Full", OLD, Call::renameat},
+    {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Disk Full", OLD, REPLACE, Call::write},
+    {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Disk Full", OLD, REPLACE, Call::renameat},
     // A folder that cannot be flushed is no failure; any other error comes
     // after the rename, which has put the new file in place.
     {false, PLAIN, Call::fsync, 2, Kind::error, EINVAL, "", SAVED},
-    {false, PLAIN, Call::fsync, 2, Kind::error, EIO, EIO_MESSAGE, SAVED},
-    {false, PLAIN, Call::close, 2, Kind::error, EIO, EIO_MESSAGE, SAVED},
-    {false, PLAIN, Call::close, 3, Kind::error, EIO, EIO_MESSAGE, SAVED},
+    {false, PLAIN, Call::fsync, 2, Kind::error, EIO, EIO_MESSAGE, SAVED, REPLACE},
+    {false, PLAIN, Call::close, 2, Kind::error, EIO, EIO_MESSAGE, SAVED, SAVE_STEP},
+    {false, PLAIN, Call::close, 3, Kind::error, EIO, EIO_MESSAGE, SAVED, WRITE},
     // In place: the file's open, the one write at its start, the cut, the flush, the close.
-    {false, HARD, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD},
-    {false, HARD, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, HARD, Call::pwrite, 1, Kind::error, ENOSPC, "Disk Full", OLD},
-    {false, HARD, Call::pwrite, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, HARD, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD, SAVE_STEP},
+    {false, HARD, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, SAVE_STEP},
+    {false, HARD, Call::pwrite, 1, Kind::error, ENOSPC, "Disk Full", OLD, IN_PLACE},
+    {false, HARD, Call::pwrite, 1, Kind::error, EIO, EIO_MESSAGE, OLD, IN_PLACE},
     {false, HARD, Call::pwrite, 1, Kind::error, EINTR, "", SAVED},
-    {false, HARD, Call::pwrite, 1, Kind::cut, 0, "Disk Full", After::mixed},
-    {false, HARD, Call::ftruncate, 1, Kind::error, EIO, EIO_MESSAGE, SAVED},
-    {false, HARD, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, SAVED},
-    {false, HARD, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, SAVED},
+    {false, HARD, Call::pwrite, 1, Kind::cut, 0, "Disk Full", After::mixed, IN_PLACE},
+    {false, HARD, Call::ftruncate, 1, Kind::error, EIO, EIO_MESSAGE, SAVED, IN_PLACE},
+    {false, HARD, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, SAVED, IN_PLACE},
+    {false, HARD, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, SAVED, IN_PLACE},
     {false, HARD, Call::close, 1, Kind::error, EINTR, "", SAVED},
     // Through a link: the look at the link, the open that follows it (#3).
-    {false, LINKED, Call::fstatat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {false, LINKED, Call::fstatat, 1, Kind::error, ENOENT, "File not found", OLD},
-    {false, LINKED, Call::openat, 3, Kind::error, ENOENT, "File not found", OLD},
-    {false, LINKED, Call::openat, 3, Kind::error, ENXIO, "Access denied", OLD},
+    {false, LINKED, Call::fstatat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, SAVE_STEP},
+    {false, LINKED, Call::fstatat, 1, Kind::error, ENOENT, "File not found", OLD, SAVE_STEP},
+    {false, LINKED, Call::openat, 3, Kind::error, ENOENT, "File not found", OLD, SAVE_STEP},
+    {false, LINKED, Call::openat, 3, Kind::error, ENXIO, "Access denied", OLD, SAVE_STEP},
     {false, LINKED, Call::openat, 3, Kind::error, EINTR, "", SAVED},
-    {false, LINKED, Call::pwrite, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {false, LINKED, Call::pwrite, 1, Kind::error, EIO, EIO_MESSAGE, OLD, IN_PLACE},
     // The load: the folder's open and fstat, the file's open and fstat, read, closes.
-    {true, PLAIN, Call::openat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {true, PLAIN, Call::fstat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::openat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, FOLDER},
+    {true, PLAIN, Call::fstat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, FOLDER},
     {true, PLAIN, Call::openat, 2, Kind::error, ENOENT, "", OLD},
-    {true, PLAIN, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD},
-    {true, PLAIN, Call::openat, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD, READ},
+    {true, PLAIN, Call::openat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
     {true, PLAIN, Call::openat, 2, Kind::error, EINTR, "", OLD},
-    {true, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {true, PLAIN, Call::read, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
+    {true, PLAIN, Call::read, 1, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
     {true, PLAIN, Call::read, 1, Kind::error, EINTR, "", OLD},
-    {true, PLAIN, Call::read, 1, Kind::cut, 0, "Read past end of file", OLD},
+    {true, PLAIN, Call::read, 1, Kind::cut, 0, "Read past end of file", OLD, LOADGAME},
     {true, PLAIN, Call::read, 1, Kind::partial, 0, "", OLD},
-    {true, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {true, PLAIN, Call::close, 2, Kind::error, EIO, EIO_MESSAGE, OLD},
-    {true, LINKED, Call::fstatat, 1, Kind::error, EIO, EIO_MESSAGE, OLD},
+    {true, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
+    {true, PLAIN, Call::close, 2, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
+    {true, LINKED, Call::fstatat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
     {true, LINKED, Call::openat, 3, Kind::error, ENOENT, "", OLD},
 };
 
@@ -269,6 +285,24 @@ void install_faults() {
         if (fault.kind == Kind::error) return fail_with(fault.err);
         return SYSTEM_FILE_CALLS.read(fd, data, part(size));
     };
+}
+
+// The first routine the report of a stop names, without its parameters. The
+// descriptor's checked close counts as part of the step that closes: an
+// optimised build writes it into that step.
+std::string first_routine(const std::string& report) {
+    std::istringstream lines(report);
+    std::string line;
+    std::getline(lines, line);  // where
+    std::getline(lines, line);  // the message
+    while (std::getline(lines, line)) {
+        // "  $ADDRESS  routine(parameters)"
+        const std::size_t name = line.find("  ", 3);
+        if (name == std::string::npos) return "";
+        std::string routine = line.substr(name + 2, line.find('(') - name - 2);
+        if (routine != "unix_account_file::Descriptor::close_checked") return routine;
+    }
+    return "";
 }
 
 std::string file_bytes(const fs::path& p) {
@@ -378,6 +412,7 @@ TEST_P(FileFaults, StopNamesTheFailureAndTheAccountFileSurvives) {
     const auto rows = screen_rows();
     if (*fault.message != '\0') {
         EXPECT_EQ(message, fault.message);
+        EXPECT_EQ(first_routine(report), fault.routine) << report;
         return;
     }
     // The run went on past the fault, until the keys ran out.

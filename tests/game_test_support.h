@@ -25,6 +25,7 @@
 #include "screen/runtime.h"
 #include "shell/state.h"
 #include "support/platform_files.h"
+#include "support/test_console.h"
 
 namespace game_test {
 

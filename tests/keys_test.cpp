@@ -46,17 +46,90 @@ TEST(KeyTable, BytesAreThemselvesButDel) {
     for (int byte : {8, 9, 13, 27, int('a'), 200}) EXPECT_EQ(byte_event(byte), byte);
 }
 
+// One row of a UTF-8 terminal: the bytes from a character's first on, the
+// key they give (-1: none), and how many are left for the next key, the one
+// given back included.
+struct Utf8Case {
+    std::string bytes;
+    int event;
+    std::size_t left = 0;
+};
+
+TEST(Utf8Decoder, EveryLeadBytesBoundsAndWhatBeginsNoCharacter) {
+    const Utf8Case cases[] = {
+        // Two bytes: up to U+00FF the 8-bit byte, beyond it no key.
+        {"\xc2\x80", 0x80},
+        {"\xc3\xa9", 0xE9},
+        {"\xc3\xbf", 0xFF},
+        {"\xc4\x80", -1},
+        {"\xdf\xbf", -1},  // U+07FF, the last of two bytes
+        // Three bytes, the surrogates left out.
+        {"\xe0\xa0\x80", -1},
+        {"\xed\x9f\xbf", -1},
+        {"\xee\x80\x80", -1},
+        {"\xef\xbf\xbf", -1},
+        // Four bytes, up to U+10FFFF.
+        {"\xf0\x90\x80\x80", -1},  // U+10000
+        {"\xf1\x80\x80\x80", -1},
+        {"\xf4\x8f\xbf\xbf", -1},  // U+10FFFF
+        // Overlong forms: the first byte is a key, the rest left.
+        {"\xc0\x80", 0xC0, 1},
+        {"\xc1\xbf", 0xC1, 1},
+        {"\xe0\x9f\xbf", 0xE0, 2},
+        {"\xf0\x8f\xbf\xbf", 0xF0, 3},
+        // Surrogates, and past U+10FFFF.
+        {"\xed\xa0\x80", 0xED, 2},
+        {"\xed\xbf\xbf", 0xED, 2},
+        {"\xf4\x90\x80\x80", 0xF4, 3},
+        {"\xf5\x80\x80\x80", 0xF5, 3},
+        {"\xf8\x80", 0xF8, 1},
+        {"\xff", 0xFF},
+        // A continuation byte first, or out of range, ends the character.
+        {"\x80", 0x80},
+        {"\xbf\xbf", 0xBF, 1},
+        {"\xc3\xc0", 0xC3, 1},
+        {"\xc3\x7f", 0xC3, 1},
+        {"\xe2\x82\xc0", 0xE2, 1},
+        // Cut short by the next character's first byte, or by nothing more.
+        {"\xc3\xc3\xa9", 0xC3, 2},
+        {"\xe2\x82\xc3\xa9", 0xE2, 2},
+        {"\xf0\x9f\x82", 0xF0},
+        {"\xc3", 0xC3},
+        // A byte below 0x80 is itself, DEL Backspace.
+        {"a", 'a'},
+        {"\x7f", 8},
+    };
+    for (const Utf8Case& c : cases) {
+        std::size_t next = 1;
+        std::string shown;
+        for (unsigned char b : c.bytes) shown += " " + std::to_string(b);
+        const int event = decode_utf8(
+            static_cast<unsigned char>(c.bytes[0]),
+            [&] {
+                return next < c.bytes.size() ? static_cast<unsigned char>(c.bytes[next++]) : -1;
+            },
+            [&](int back) {
+                // Only the byte read last goes back.
+                ASSERT_GT(next, 1u) << shown;
+                EXPECT_EQ(back, static_cast<unsigned char>(c.bytes[next - 1])) << shown;
+                --next;
+            });
+        EXPECT_EQ(event, c.event) << shown;
+        EXPECT_EQ(c.bytes.size() - next, c.left) << shown;
+    }
+}
+
 // One row: the bytes after an Esc, the events they give, and how many of
 // them are left for the next read.
 struct EscapeCase {
-    const char* following;
+    std::string following;
     std::vector<int> events;
     std::size_t left = 0;
 };
 
 void expect_decodes(const std::vector<EscapeCase>& cases) {
     for (const EscapeCase& c : cases) {
-        std::string bytes = c.following;
+        const std::string& bytes = c.following;
         std::size_t next = 0;
         auto events = decode_escape(
             [&] { return next < bytes.size() ? static_cast<unsigned char>(bytes[next++]) : -1; });
@@ -200,6 +273,8 @@ TEST(EscapeDecoder, SequencesThatNameNoKeyAreSwallowedWhole) {
         {"OZ", {}},
         {"[5:3~", {}},
         {"[1;2;3;4;5;6;7;8;9;10;11;12~", {}},
+        {"[2;1;1~", {}},
+        {"[3;5;1~", {}},
         {"[123456789012345678901234567890~x", {}, 1},
     });
 }
@@ -211,6 +286,9 @@ TEST(EscapeDecoder, EscAndAlt) {
         {"nx", {X + 49}, 1},
         {"1", {X + 120}},
         {";b", {}, 1},
+        // NUL (Alt+Ctrl+Space) after it: no key, and nothing typed.
+        {std::string(1, '\0'), {}},
+        {std::string("\0k", 2), {}, 1},
         {"[", {}},  // Alt+[ is not a key: ESC [ begins a sequence
         // A second Esc begins the key.
         {"\x1b", {27}},

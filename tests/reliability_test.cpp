@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/console.h"
+#include "support/test_console.h"
 
 // The fuzz target checks the game at every key read through the test hook;
 // a key without a character is two reads, and the second one must be seen

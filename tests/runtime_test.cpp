@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <sstream>
+#include <string>
 
+#include "screen/hosted/frames.h"
 #include "stop_of.h"
 
 namespace {
@@ -91,6 +94,80 @@ TEST(TextJoin, KeepsTheFirst255Characters) {
     EXPECT_EQ(join(std::string(252, 'a'), ".dat"), std::string(252, 'a') + ".da");
     EXPECT_EQ(join(std::string(254, 'a'), ".dat"), std::string(254, 'a') + ".");
     EXPECT_EQ(join(std::string(255, 'a'), ".dat").size(), 255u);
+}
+
+// Every way of making or growing a text keeps its first 255 characters,
+// NUL-terminated for c_str, and nothing is lost below the limit.
+TEST(Text, HoldsTheFirst255CharactersWhateverAddsThem) {
+    const std::string long_text = std::string(250, 'a') + "bcdefghij";  // 259
+    struct Case {
+        const char* how;
+        std::function<Text()> make;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"from a hosted string", [&] { return Text(long_text); }, long_text.substr(0, 255)},
+        {"from a C string", [&] { return Text(long_text.c_str()); }, long_text.substr(0, 255)},
+        {"+= a text",
+         [&] {
+             Text t(std::string(250, 'a'));
+             t += "bcdefghij";
+             return t;
+         },
+         long_text.substr(0, 255)},
+        {"push_back",
+         [&] {
+             Text t;
+             for (char c : long_text) t.push_back(c);
+             return t;
+         },
+         long_text.substr(0, 255)},
+        {"append from a position",
+         [&] {
+             Text t("xy");
+             t.append(Text(long_text), 1, 300);
+             return t;
+         },
+         "xy" + long_text.substr(1, 253)},
+        {"resize past the limit",
+         [&] {
+             Text t("ab");
+             t.resize(400, 'z');
+             return t;
+         },
+         "ab" + std::string(253, 'z')},
+        {"resize down, then pop_back",
+         [&] {
+             Text t(long_text);
+             t.resize(10);
+             t.pop_back();
+             return t;
+         },
+         long_text.substr(0, 9)},
+        {"substr", [&] { return Text(long_text).substr(248, 5); }, long_text.substr(248, 5)},
+    };
+    for (const Case& c : cases) {
+        const Text t = c.make();
+        EXPECT_EQ(std::string(t), c.expected) << c.how;
+        EXPECT_EQ(t.size(), c.expected.size()) << c.how;
+        EXPECT_EQ(t.c_str()[t.size()], '\0') << c.how;
+        EXPECT_EQ(std::string(t.c_str()), c.expected) << c.how;
+    }
+}
+
+// A text equals a hosted string only with the same characters, all of
+// them: a longer string that begins with the text is another string.
+TEST(Text, ComparesWithWholeStrings) {
+    const Text full(std::string(255, 'a'));
+    EXPECT_TRUE(full == std::string(255, 'a'));
+    EXPECT_FALSE(full == std::string(256, 'a'));
+    EXPECT_FALSE(full == (std::string(254, 'a') + "b"));
+    EXPECT_TRUE(Text("x") == "x");
+    EXPECT_FALSE(Text("x") == "xy");
+    EXPECT_FALSE(Text("xy") == "x");
+    EXPECT_TRUE(Text() == "");
+    EXPECT_TRUE(std::string("abc") == Text("abc"));
+    EXPECT_FALSE(Text("abc") == Text("abd"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "game_test_support.h"
 #include "screen/console.h"
 #include "shell/menu.h"
+#include "support/test_console.h"
 
 namespace {
 

@@ -1,8 +1,12 @@
 // The terminal backend over pipes in place of a terminal: a render whose
 // write fails is the terminal going away, as a failed read is. The backend
 // is one per process, so each case runs in a child of its own.
+#include <ctype.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -121,15 +125,25 @@ void expect_reads(const std::vector<KeyCase>& cases) {
                             // read ends the run rather than waiting for ever.
                             close(input);
                             for (int want : c.codes) {
-                                int got = static_cast<unsigned char>(read_key());
+                                int got = -1;
+                                try {
+                                    got = static_cast<unsigned char>(read_key());
+                                } catch (const RunTimeStop&) {
+                                    std::fprintf(stderr, "no key, not %d\n", want);
+                                    _exit(3);
+                                }
                                 if (got != want) {
                                     std::fprintf(stderr, "read %d, not %d\n", got, want);
                                     _exit(3);
                                 }
                             }
+                            // And nothing more: the next read meets the end of the input.
+                            std::fprintf(stderr, "then read %d\n",
+                                         static_cast<unsigned char>(read_key()));
+                            _exit(4);
                         },
                         c.type, c.locale),
-                    testing::ExitedWithCode(0), "no stop")
+                    testing::ExitedWithCode(STOP_STATUS), "^Read past end of file\n$")
             << c.type << " " << c.locale << ":" << shown;
     }
 }
@@ -214,6 +228,60 @@ TEST(TerminalKeys, BytesAndCharacters) {
         {"xterm-256color", "\xe0\x80", {0xE0, 0x80}, "C.UTF-8"},
         // Alt as Esc and the key still reads as Alt.
         {"xterm-256color", "\x1bn", {0, '1'}, "C.UTF-8"},
+    });
+}
+
+// A terminal of 8-bit characters in a locale where a byte above 127 is a
+// capital whose small letter is a plain one: Turkish, where the small of
+// İ (0xDD) is i. Alt with it is no key, as Alt with any byte above 127. The
+// locale is compiled into a folder of the test's own, which LOCPATH names.
+TEST(TerminalKeys, AltWithAByteAbove127IsNoKeyWhateverItsSmallLetter) {
+    char folder[] = "/tmp/torvane-locale.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    // Gone at the end, also when a step fails.
+    struct Made {
+        const char* folder;
+        ~Made() {
+            unsetenv("LOCPATH");
+            std::filesystem::remove_all(folder);
+        }
+    } made_folder{folder};
+    const char* const turkish = "tr_TR.ISO-8859-9";
+    const std::string made = std::string(folder) + "/" + turkish;
+    const char* argv[] = {"localedef", "-i", "tr_TR", "-f", "ISO-8859-9", made.c_str(), nullptr};
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_EQ(status, 0) << "localedef could not make " << turkish << " (Debian's locales)";
+    setenv("LOCPATH", folder, 1);
+    // The locale is there, and its small letter of 0xDD is i: looked at in a
+    // child, as the C library keeps the folders of LOCPATH for good.
+    EXPECT_EXIT(
+        {
+            locale_t locale = newlocale(LC_CTYPE_MASK, turkish, nullptr);
+            _exit(locale != nullptr && tolower_l(0xDD, locale) == 'i' ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "")
+        << turkish << " is not a locale whose small letter of 0xDD is i";
+    expect_reads({
+        {"xterm-256color", "\x1b\xddk", {'k'}, turkish},
+        {"xterm-256color", "\xdd", {0xDD}, turkish},
+        // Alt with a capital is Alt with its letter, though the locale's small
+        // letter of I is a dotless i (0xFD).
+        {"xterm-256color", "\x1bIk", {0, 23, 'k'}, turkish},
+        {"xterm-256color", "\x1b\xddk", {'k'}},
+    });
+}
+
+TEST(TerminalKeys, EscAloneIsAKeyAndASequenceCutShortByNothingIsNone) {
+    expect_reads({
+        {"xterm-256color", "\x1b", {27}},
+        {"xterm-256color", "\x1b[", {}},
+        {"xterm-256color", "\x1bO", {}},
+        {"xterm-256color", "\x1b[1;", {}},
+        {"vt52", "\x1b", {27}},
     });
 }
 

@@ -20,6 +20,24 @@ Text save_temp_prefix(const Text& file_name) {
     return name;
 }
 
+namespace {
+
+// Divides `value` by 62 in place and gives the remainder, in 32-bit steps of
+// 16 bits each: DOS has no 64-bit division.
+unsigned divide_by_62(uint64_t& value) {
+    uint64_t quotient = 0;
+    uint32_t remainder = 0;
+    for (int shift = 48; shift >= 0; shift -= 16) {
+        const uint32_t part = (remainder << 16) | static_cast<uint32_t>((value >> shift) & 0xFFFF);
+        quotient |= static_cast<uint64_t>(part / 62) << shift;
+        remainder = part % 62;
+    }
+    value = quotient;
+    return remainder;
+}
+
+}  // namespace
+
 Text temp_name_letters(uint64_t& state) {
     static const char SYMBOLS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     // splitmix64
@@ -28,7 +46,7 @@ Text temp_name_letters(uint64_t& state) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
     uint64_t draw = z ^ (z >> 31);
     Text letters;
-    for (int i = 0; i < 6; ++i, draw /= 62) letters += SYMBOLS[draw % 62];
+    for (int i = 0; i < 6; ++i) letters += SYMBOLS[divide_by_62(draw)];
     return letters;
 }
 

@@ -2,7 +2,6 @@
 // played, and the verdict decides whether the match goes on.
 #include "rules/game.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "rules/play.h"
@@ -29,7 +28,7 @@ void GAME() {
         int16_t CHIP_IN = 0;
         int16_t LEAST = 0;
         store(BET_COMPUTER, 0);
-        store(LEAST, std::min<int>(TOTAL_COMPUTER, 50));
+        store(LEAST, TOTAL_COMPUTER < 50 ? TOTAL_COMPUTER : 50);
         if (LEAST >= 10) {
             store(CHIP_IN, 10 * (1 + random_int(LEAST / 10)));
         } else if (LEAST > 0) {

@@ -1,23 +1,34 @@
-// The console services over the screen model, and the test backend that
-// drives them from scripts.
+// The console services over the screen model, and the game's random source.
 #include "screen/console.h"
-
-#include <chrono>
-#include <random>
-#include <stdexcept>
-#include <utility>
 
 namespace {
 
 ScreenModel model;
-std::unique_ptr<ConsoleBackend> backend;
+ConsoleBackend* backend = nullptr;
 // The second read of a key without a character, waiting for the next read.
 int pending_code = -1;
-std::mt19937 generator;
-std::function<int(int)> draw_source;
-// The test hook's callback, run before every key read (the second code of a
-// key without a character included); empty on a terminal.
-std::function<void()> before_read_hook;
+DrawSource draw_source = nullptr;
+
+// The random source: xoshiro128**, four 32-bit words of state, 32-bit
+// arithmetic only (DOS has no 64-bit division), seeded through splitmix32.
+uint32_t generator[4] = {1, 2, 3, 4};
+
+uint32_t rotate_left(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
+
+uint32_t next_draw() {
+    uint32_t* s = generator;
+    const uint32_t result = rotate_left(s[1] * 5, 7) * 9;
+    const uint32_t t = s[1] << 9;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = rotate_left(s[3], 11);
+    return result;
+}
 
 void blank_model() {
     for (auto& row : model.cells) row.fill(' ');
@@ -58,50 +69,28 @@ void step_back() {
     }
 }
 
+// The backend. A console used before it was started reads from no file.
 ConsoleBackend& current() {
-    if (!backend) throw std::logic_error("console used before it was started");
+    if (backend == nullptr) run_error(ERR_FILE_NOT_OPEN);
     return *backend;
-}
-
-class TestBackend : public ConsoleBackend {
-  public:
-    explicit TestBackend(std::vector<int> keys) : keys_(std::move(keys)) {}
-    int next_key() override {
-        if (before_read_hook) before_read_hook();
-        if (next_ >= keys_.size()) run_error(ERR_READ_PAST_END);
-        return keys_[next_++];
-    }
-    void pause(int ms) override {
-        pauses_.push_back(ms);
-        if (at_pause_) at_pause_(ms);
-    }
-    void end() override {}
-
-    std::vector<int> keys_;
-    std::size_t next_ = 0;
-    std::vector<int> pauses_;
-    std::function<void(int)> at_pause_;
-};
-
-TestBackend& test_backend() {
-    auto* test = dynamic_cast<TestBackend*>(backend.get());
-    if (test == nullptr) throw std::logic_error("the test console is not running");
-    return *test;
 }
 
 }  // namespace
 
-void start_console(std::unique_ptr<ConsoleBackend> b) {
-    if (backend) backend->end();
-    backend = std::move(b);
+void start_console(ConsoleBackend& b) {
+    if (backend != nullptr && backend != &b) backend->end();
+    backend = &b;
     blank_model();
     pending_code = -1;
     draw_source = nullptr;
-    before_read_hook = nullptr;
 }
 
 void end_console() {
     if (backend) backend->end();
+}
+
+ConsoleBackend* console_backend() {
+    return backend;
 }
 
 const ScreenModel& screen_model() {
@@ -136,7 +125,18 @@ void write_char(char c) {
 }
 
 void write_number(int16_t n) {
-    write_text(std::to_string(n));
+    int value = n;
+    if (value < 0) {
+        put('-');
+        value = -value;
+    }
+    char digits[5];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) put(digits[--count]);
 }
 
 void write_line_end() {
@@ -144,8 +144,8 @@ void write_line_end() {
 }
 
 char read_key() {
+    current().reading_key();
     if (pending_code >= 0) {
-        if (before_read_hook) before_read_hook();
         char code = static_cast<char>(pending_code);
         pending_code = -1;
         return code;
@@ -165,6 +165,7 @@ Text read_line() {
     // key: it is dropped like the key itself.
     pending_code = -1;
     for (;;) {
+        current().reading_key();
         int event = current().next_key();
         if (event >= EXTENDED_KEY || event == 0) continue;
         if (event == '\r' || event == '\n') break;
@@ -189,63 +190,34 @@ void pause_ms(int ms) {
 }
 
 void seed_random() {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    generator.seed(static_cast<std::mt19937::result_type>(
-        std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+    seed_random(clock_seed());
 }
 
+void seed_random(uint32_t seed) {
+    // splitmix32 spreads the seed over the four words, never all zero.
+    for (uint32_t& word : generator) {
+        uint32_t z = (seed += 0x9E3779B9u);
+        z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
+        z = (z ^ (z >> 13)) * 0xC2B2AE35u;
+        word = z ^ (z >> 16);
+    }
+    if ((generator[0] | generator[1] | generator[2] | generator[3]) == 0) generator[0] = 1;
+}
+
+// Rejection keeps every value equally likely: of the 2^32 draws, the lowest
+// 2^32 mod n are thrown away, so that what is left is a whole number of
+// rounds of 0..n-1. That is fewer than one draw in three for any bound, and
+// for the game's bounds (13 at most) at most 12 draws in 2^32.
 int random_int(int n) {
-    if (n < 1) throw std::logic_error("random bound below 1");
-    if (draw_source) return draw_source(n);
-    return std::uniform_int_distribution<int>(0, n - 1)(generator);
+    if (n < 1) run_error(ERR_RANGE_CHECK);
+    if (draw_source != nullptr) return draw_source(n);
+    const auto bound = static_cast<uint32_t>(n);
+    const uint32_t rejected = (0u - bound) % bound;  // 2^32 mod n
+    uint32_t draw = next_draw();
+    while (draw < rejected) draw = next_draw();
+    return static_cast<int>(draw % bound);
 }
 
-void end_program() {
-    throw ProgramEnd{0};
-}
-
-void start_test_console(std::vector<int> keys, std::function<int(int)> draw,
-                        std::function<void()> before_read) {
-    start_console(std::make_unique<TestBackend>(std::move(keys)));
-    draw_source = std::move(draw);
-    before_read_hook = std::move(before_read);
-    generator.seed(1);
-}
-
-std::function<int(int)> scripted_draws(std::vector<int> draws) {
-    auto next = std::make_shared<std::size_t>(0);
-    return [draws = std::move(draws), next](int n) {
-        if (*next >= draws.size()) throw std::logic_error("scripted random draws ran out");
-        int value = draws[(*next)++];
-        if (value < 0 || value >= n) {
-            throw std::logic_error("scripted draw " + std::to_string(value) + " not below " +
-                                   std::to_string(n));
-        }
-        return value;
-    };
-}
-
-std::vector<int> keys_of(const std::string& s) {
-    std::vector<int> keys;
-    for (char c : s) keys.push_back(static_cast<unsigned char>(c));
-    return keys;
-}
-
-const std::vector<int>& recorded_pauses() {
-    return test_backend().pauses_;
-}
-
-void on_test_pause(std::function<void(int)> at_pause) {
-    test_backend().at_pause_ = std::move(at_pause);
-}
-
-std::size_t keys_left() {
-    auto& test = test_backend();
-    return test.keys_.size() - test.next_;
-}
-
-std::vector<std::string> screen_rows() {
-    std::vector<std::string> rows;
-    for (const auto& row : model.cells) rows.emplace_back(row.begin(), row.end());
-    return rows;
+void set_draw_source(DrawSource source) {
+    draw_source = source;
 }

@@ -1,15 +1,10 @@
 // Console services: the program-wide 80x25 screen model with its cursor, key
-// and line input, pauses, the random source and the program's end; plus the
-// test hook that runs the console without a terminal.
+// and line input, pauses, the random source and the program's end; and the
+// seams that a platform's backend, clock and end fill in.
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "screen/runtime.h"
 
@@ -31,25 +26,38 @@ constexpr int extended(int scan_code) {
     return EXTENDED_KEY + scan_code;
 }
 
-// What the console needs of whatever shows the screen and delivers keys.
-// The backend renders the screen model before it waits for a key, before a
-// pause and at the end; the game never calls it directly.
+// Platform seam: what the console needs of whatever shows the screen and
+// delivers keys. The backend renders the screen model before it waits for a
+// key, before a pause and at the end; the game never calls it directly.
+// The platform owns its backend (a static object): the console only refers
+// to it and never destroys it, so the destructor is protected and not
+// virtual, and nothing needs operator delete.
 class ConsoleBackend {
   public:
-    virtual ~ConsoleBackend() = default;
     // Renders, then waits for the next key event. Raises the run-time stop at
-    // the end of keyboard input, a ProgramEnd on an interrupt or hang-up.
+    // the end of keyboard input, ends the program (end_program) on an
+    // interrupt or hang-up.
     virtual int next_key() = 0;
     // Renders, then waits `ms` milliseconds; keys typed meanwhile stay queued.
     virtual void pause(int ms) = 0;
     // Renders the last screen and gives the terminal back. Safe to call twice.
     virtual void end() = 0;
+    // Told before every key the game reads, before next_key and also before
+    // the second code of a key without a character, which the console gives
+    // from what it holds. Nothing by default.
+    virtual void reading_key() {}
+
+  protected:
+    ~ConsoleBackend() = default;
 };
 
-// Installs the backend the console runs on and clears the screen model.
-void start_console(std::unique_ptr<ConsoleBackend> backend);
+// Installs the backend the console runs on (ending the one before, if any),
+// clears the screen model and gives the random source back its generator.
+void start_console(ConsoleBackend& backend);
 // Ends the backend (restoring the terminal); nothing happens without one.
 void end_console();
+// The backend the console runs on, or nullptr before the first start.
+ConsoleBackend* console_backend();
 
 const ScreenModel& screen_model();
 // The last row of the screen model that is not blank, from 1; 0 for none.
@@ -72,33 +80,25 @@ Text read_line();
 
 void pause_ms(int ms);
 
-// Seeds the random source from the time of day.
+// Platform seam: the time of day, as a number that differs from run to run
+// (the microseconds of the clock, cut to 32 bits, on Linux and Windows; the
+// BIOS ticks since midnight on DOS). It seeds the random source.
+uint32_t clock_seed();
+
+// Seeds the random source from the time of day (clock_seed).
 void seed_random();
+// Seeds the random source with `seed`: the same seed gives the same draws.
+void seed_random(uint32_t seed);
 // A uniform integer from 0 to n-1; n must be at least 1.
 int random_int(int n);
+// Where random_int takes its draws from instead of the generator (given the
+// bound n, giving 0..n-1), or nullptr for the generator; start_console puts
+// the generator back.
+using DrawSource = int (*)(int n);
+void set_draw_source(DrawSource source);
 
-// Ends the program at once with exit status 0.
-[[noreturn]] void end_program();
-
-// --- Test hook -------------------------------------------------------------
-
-// Runs the console without a terminal: keys come from `keys` (running out is
-// an end of input), random draws from `draw` (given the bound n), pauses are
-// recorded instead of slept. `before_read`, if set, runs before every key read,
-// the second code of a key without a character included.
-void start_test_console(std::vector<int> keys, std::function<int(int)> draw = {},
-                        std::function<void()> before_read = {});
-// Draws taken in order from a list; each must lie below its bound, and
-// running out fails the test that forgot one.
-std::function<int(int)> scripted_draws(std::vector<int> draws);
-// Keys of a string, one event per byte.
-std::vector<int> keys_of(const std::string& s);
-// Pauses recorded by the test console, in milliseconds, in order.
-const std::vector<int>& recorded_pauses();
-// Runs `at_pause` at every pause of the test console from now on (with its
-// milliseconds), so that a test sees the screen the player waits on.
-void on_test_pause(std::function<void(int)> at_pause);
-// Scripted keys not yet read.
-std::size_t keys_left();
-// The screen model as 25 strings of 80 characters.
-std::vector<std::string> screen_rows();
+// Platform seam: ends the program at once with exit status `status` (0 for
+// "x" and the end of a match, 130 for Ctrl-C, 128 + signal for a hang-up or
+// termination). On Linux and Windows it throws ProgramEnd, which the
+// program's entry catches; on DOS it ends the console and the process.
+[[noreturn]] void end_program(int status = 0);

@@ -4,16 +4,18 @@
 #include "screen/key_records.h"
 
 #include <cstddef>
-#include <optional>
-#include <utility>
 
 #include "screen/console.h"
 #include "screen/keys.h"
 
 namespace {
 
+struct VirtualKey {
+    int code;
+    NamedKey key;
+};
 // The keys without a character, by their virtual key codes.
-constexpr std::pair<int, NamedKey> NAMED_KEYS[] = {
+constexpr VirtualKey NAMED_KEYS[] = {
     {vk::UP, NamedKey::Up},         {vk::DOWN, NamedKey::Down},
     {vk::LEFT, NamedKey::Left},     {vk::RIGHT, NamedKey::Right},
     {vk::HOME, NamedKey::Home},     {vk::END, NamedKey::End},
@@ -21,14 +23,19 @@ constexpr std::pair<int, NamedKey> NAMED_KEYS[] = {
     {vk::INSERT, NamedKey::Insert}, {vk::DELETE_KEY, NamedKey::Delete},
 };
 
-std::optional<NamedKey> named_key(int virtual_key) {
+// The named key of a virtual key code; false where it names none.
+bool named_key(int virtual_key, NamedKey& key) {
     if (virtual_key >= vk::F1 && virtual_key <= vk::F12) {
-        return static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (virtual_key - vk::F1));
+        key = static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (virtual_key - vk::F1));
+        return true;
     }
-    for (auto [code, key] : NAMED_KEYS) {
-        if (code == virtual_key) return key;
+    for (const VirtualKey& entry : NAMED_KEYS) {
+        if (entry.code == virtual_key) {
+            key = entry.key;
+            return true;
+        }
     }
-    return std::nullopt;
+    return false;
 }
 
 // Alt with a key: the letters and digits by their virtual key codes, which
@@ -36,7 +43,7 @@ std::optional<NamedKey> named_key(int virtual_key) {
 // its character. -1 where the PC has no Alt code for the key.
 int alt_event(const ConsoleRecord& r) {
     const int key = r.virtual_key;
-    std::optional<int> event;
+    MaybeEvent event;
     if (key >= 'A' && key <= 'Z') {
         event = alt_key_event(key - 'A' + 'a');
     } else if (key >= '0' && key <= '9') {
@@ -44,7 +51,7 @@ int alt_event(const ConsoleRecord& r) {
     } else if (r.character > 0 && r.character < 0x80) {
         event = alt_key_event(static_cast<int>(r.character));
     }
-    return event ? *event : -1;
+    return event.has_value() ? *event : -1;
 }
 
 // The one event of a key-down record, or -1 for none.
@@ -52,8 +59,9 @@ int event_of(const ConsoleRecord& r) {
     const bool alt = (r.state & (KEY_LEFT_ALT | KEY_RIGHT_ALT)) != 0;
     const bool ctrl = (r.state & (KEY_LEFT_CTRL | KEY_RIGHT_CTRL)) != 0;
     const bool shift = (r.state & KEY_SHIFT) != 0;
-    if (auto key = named_key(r.virtual_key)) {
-        return modified_key_event(*key, 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0));
+    NamedKey key;
+    if (named_key(r.virtual_key, key)) {
+        return modified_key_event(key, 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0));
     }
     if (r.virtual_key == vk::TAB && shift && !alt && !ctrl) {
         return named_key_event(NamedKey::ShiftTab);
@@ -71,7 +79,7 @@ int event_of(const ConsoleRecord& r) {
 
 }  // namespace
 
-std::vector<int> record_events(const ConsoleRecord& record) {
+KeyEvents record_events(const ConsoleRecord& record) {
     int event = -1;
     if (record.kind != RECORD_KEY) {
         // Mouse, window size, menu and focus records are no keys.
@@ -84,5 +92,5 @@ std::vector<int> record_events(const ConsoleRecord& record) {
         event = static_cast<int>(record.character);
     }
     if (event < 0) return {};
-    return std::vector<int>(static_cast<std::size_t>(record.repeat > 0 ? record.repeat : 1), event);
+    return {event, static_cast<std::size_t>(record.repeat > 0 ? record.repeat : 1)};
 }

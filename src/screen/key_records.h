@@ -5,7 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "screen/keys.h"
 
 // The kinds of the console's input records, as the console numbers them.
 enum : int {
@@ -62,4 +63,4 @@ inline constexpr int F12 = 0x7B;
 // The console events of one input record, in order: none for a record other
 // than a key's, a key-up, a lone modifier or a key the PC has no code for;
 // the record's repeat count of the same event otherwise.
-std::vector<int> record_events(const ConsoleRecord& record);
+KeyEvents record_events(const ConsoleRecord& record);

@@ -3,11 +3,7 @@
 // sequences that common terminals send for their keys.
 #include "screen/keys.h"
 
-#include <algorithm>
-#include <cctype>
-#include <iterator>
-#include <string_view>
-#include <utility>
+#include <cstddef>
 
 #include "screen/console.h"
 
@@ -47,19 +43,31 @@ constexpr ScanCodes SCAN_CODES[] = {
     {15, 0, 0, 0},         // Shift+Tab
 };
 
+// Where `c` stands in `table`, or -1.
+int index_in(const char* table, int c) {
+    for (int i = 0; table[i] != '\0'; ++i) {
+        if (table[i] == c) return i;
+    }
+    return -1;
+}
+
 // Final bytes that name a key after ESC [ and ESC O (Shift+Tab only after ESC [).
-constexpr std::string_view LETTERS = "ABCDHFPQRSZ";
+constexpr char LETTERS[] = "ABCDHFPQRSZ";
 constexpr NamedKey LETTER_KEYS[] = {
     NamedKey::Up, NamedKey::Down, NamedKey::Right, NamedKey::Left, NamedKey::Home,    NamedKey::End,
     NamedKey::F1, NamedKey::F2,   NamedKey::F3,    NamedKey::F4,   NamedKey::ShiftTab};
 
 // The numeric keypad in application mode, ESC O and a final byte: the
 // characters its keys are labelled with.
-constexpr std::string_view KEYPAD = "pqrstuvwxyMjklmnoX";
-constexpr std::string_view KEYPAD_TYPES = "0123456789\r*+,-./=";
+constexpr char KEYPAD[] = "pqrstuvwxyMjklmnoX";
+constexpr char KEYPAD_TYPES[] = "0123456789\r*+,-./=";
 
 // The keys of ESC [ n ~ (vt220, xterm, rxvt and the Linux console).
-constexpr std::pair<int, NamedKey> TILDE_KEYS[] = {
+struct TildeKey {
+    int number;
+    NamedKey key;
+};
+constexpr TildeKey TILDE_KEYS[] = {
     {1, NamedKey::Home},   {2, NamedKey::Insert},   {3, NamedKey::Delete}, {4, NamedKey::End},
     {5, NamedKey::PageUp}, {6, NamedKey::PageDown}, {7, NamedKey::Home},   {8, NamedKey::End},
     {11, NamedKey::F1},    {12, NamedKey::F2},      {13, NamedKey::F3},    {14, NamedKey::F4},
@@ -67,42 +75,48 @@ constexpr std::pair<int, NamedKey> TILDE_KEYS[] = {
     {20, NamedKey::F9},    {21, NamedKey::F10},     {23, NamedKey::F11},   {24, NamedKey::F12}};
 // rxvt ends ESC [ n with ^ for Ctrl, $ for Shift and @ for both: the
 // modifier parameter each stands for.
-constexpr std::string_view TILDE_FINALS = "~$^@";
+constexpr char TILDE_FINALS[] = "~$^@";
 constexpr int TILDE_MODIFIERS[] = {1, 2, 5, 6};
 
 // A control sequence as read: ESC [ or ESC O, its numeric parameters
-// (an empty one counts as 1) and its final byte.
+// (an empty one counts as 1) and its final byte. No key has more than two
+// parameters; a sequence with more than nine is no key's at all.
+constexpr std::size_t MOST_NUMBERS = 9;
 struct Sequence {
     int introducer = '[';
     bool console_function_key = false;  // the Linux console's ESC [ [
     bool numeric = true;                // parameters of digits and ';' only
-    std::vector<int> numbers;
+    int numbers[MOST_NUMBERS] = {};
+    std::size_t count = 0;
     int final = 0;
 };
 
-std::vector<int> name_of(const Sequence& s) {
+KeyEvents name_of(const Sequence& s) {
     if (s.console_function_key) {
         if (s.final < 'A' || s.final > 'E') return {};
         return {named_key_event(
             static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (s.final - 'A')))};
     }
     if (!s.numeric) return {};
-    const std::vector<int>& n = s.numbers;
-    auto keypad = KEYPAD.find(static_cast<char>(s.final));
-    if (s.introducer == 'O' && keypad != std::string_view::npos) return {KEYPAD_TYPES[keypad]};
-    auto tilde = TILDE_FINALS.find(static_cast<char>(s.final));
-    if (s.introducer == '[' && tilde != std::string_view::npos) {
-        if (n.empty() || n.size() > 2) return {};
-        auto key = std::find_if(std::begin(TILDE_KEYS), std::end(TILDE_KEYS),
-                                [&](const auto& entry) { return entry.first == n[0]; });
-        if (key == std::end(TILDE_KEYS)) return {};
-        return {modified_key_event(key->second, n.size() == 2 ? n[1] : TILDE_MODIFIERS[tilde])};
+    const int* n = s.numbers;
+    const std::size_t count = s.count;
+    const int keypad = index_in(KEYPAD, s.final);
+    if (s.introducer == 'O' && keypad >= 0) return {KEYPAD_TYPES[keypad]};
+    const int tilde = index_in(TILDE_FINALS, s.final);
+    if (s.introducer == '[' && tilde >= 0) {
+        if (count == 0 || count > 2) return {};
+        for (const TildeKey& entry : TILDE_KEYS) {
+            if (entry.number == n[0]) {
+                return {modified_key_event(entry.key, count == 2 ? n[1] : TILDE_MODIFIERS[tilde])};
+            }
+        }
+        return {};
     }
-    auto letter = LETTERS.find(static_cast<char>(s.final));
-    if (letter == std::string_view::npos || (s.final == 'Z' && s.introducer != '[')) return {};
+    const int letter = index_in(LETTERS, s.final);
+    if (letter < 0 || (s.final == 'Z' && s.introducer != '[')) return {};
     // ESC [ A, ESC [ 1 ; m A, and the older ESC O m A.
-    if (n.size() > 2 || (n.size() == 2 && n[0] != 1)) return {};
-    return {modified_key_event(LETTER_KEYS[letter], n.empty() ? 1 : n.back())};
+    if (count > 2 || (count == 2 && n[0] != 1)) return {};
+    return {modified_key_event(LETTER_KEYS[letter], count == 0 ? 1 : n[count - 1])};
 }
 
 bool parameter_byte(int c) {
@@ -142,18 +156,20 @@ int modified_key_event(NamedKey key, int modifier) {
     return code != 0 ? extended(code) : named_key_event(key);
 }
 
-std::optional<int> alt_key_event(int byte) {
+MaybeEvent alt_key_event(int byte) {
     static constexpr char TOP_ROW[] = "qwertyuiop";      // 16..25
     static constexpr char HOME_ROW[] = "asdfghjkl";      // 30..38
     static constexpr char LOW_ROW[] = "zxcvbnm";         // 44..50
     static constexpr char DIGIT_ROW[] = "1234567890-=";  // 120..131
-    if (byte < 0 || byte > 127) return std::nullopt;
-    int c = std::tolower(byte);
-    auto find = [c](const char* row, int first) -> std::optional<int> {
-        for (int i = 0; row[i] != '\0'; ++i) {
-            if (row[i] == c) return extended(first + i);
-        }
-        return std::nullopt;
+    if (byte < 0 || byte > 127) return {};
+    // Shift leaves the key as it is. The capitals are folded by hand: the
+    // locale's small letters are not the keyboard's (Turkish folds I to
+    // dotless i).
+    const int c = byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+    auto find = [c](const char* row, int first) -> MaybeEvent {
+        const int i = index_in(row, c);
+        if (i < 0) return {};
+        return {extended(first + i)};
     };
     if (auto e = find(TOP_ROW, 16)) return e;
     if (auto e = find(HOME_ROW, 30)) return e;
@@ -161,13 +177,13 @@ std::optional<int> alt_key_event(int byte) {
     if (auto e = find(DIGIT_ROW, 120)) return e;
     switch (c) {
         case ',':
-            return extended(51);
+            return {extended(51)};
         case '.':
-            return extended(52);
+            return {extended(52)};
         case '/':
-            return extended(53);
+            return {extended(53)};
         default:
-            return std::nullopt;
+            return {};
     }
 }
 
@@ -176,8 +192,7 @@ int byte_event(int byte) {
     return byte == 127 ? 8 : byte;
 }
 
-int decode_utf8(int first, const std::function<int()>& next,
-                const std::function<void(int)>& unread) {
+int decode_utf8(int first, FunctionRef<int()> next, FunctionRef<void(int)> unread) {
     // How many bytes follow the first, and the range of the second: the
     // shortest form only, no surrogates, nothing past U+10FFFF.
     int follow = 0;
@@ -209,7 +224,7 @@ int decode_utf8(int first, const std::function<int()>& next,
     return code <= 0xFF ? static_cast<int>(code) : -1;
 }
 
-std::vector<int> decode_escape(const std::function<int()>& next) {
+KeyEvents decode_escape(FunctionRef<int()> next) {
     // Each pass decodes one key begun by an Esc; a second Esc, or one that
     // cuts a sequence short, begins the key of the next pass.
     for (;;) {
@@ -217,7 +232,7 @@ std::vector<int> decode_escape(const std::function<int()>& next) {
         if (first < 0) return {ESC};
         if (first == ESC) continue;
         if (first != '[' && first != 'O') {
-            if (auto alt = alt_key_event(first)) return {*alt};
+            if (MaybeEvent alt = alt_key_event(first)) return {*alt};
             return {};
         }
         // ESC [ always begins a control sequence, ESC O a keypad or SS3 key:
@@ -230,16 +245,17 @@ std::vector<int> decode_escape(const std::function<int()>& next) {
             c = next();
         }
         if (!s.console_function_key && parameter_byte(c)) {
-            s.numbers.push_back(1);
+            s.numbers[s.count++] = 1;
             bool digits = false;
             for (; parameter_byte(c); c = next()) {
                 if (c == ';') {
-                    if (s.numbers.size() > 8) s.numeric = false;  // no key has that many
-                    if (s.numeric) s.numbers.push_back(1);
+                    if (s.count >= MOST_NUMBERS) s.numeric = false;  // no key has that many
+                    if (s.numeric) s.numbers[s.count++] = 1;
                     digits = false;
                 } else if (c >= '0' && c <= '9') {
-                    int& number = s.numbers.back();
-                    number = std::min((digits ? number * 10 : 0) + (c - '0'), 10000);
+                    int& number = s.numbers[s.count - 1];
+                    number = (digits ? number * 10 : 0) + (c - '0');
+                    if (number > 10000) number = 10000;
                     digits = true;
                 } else {
                     s.numeric = false;  // a private marker or a sub-parameter

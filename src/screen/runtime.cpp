@@ -2,30 +2,56 @@
 // report that goes to standard output.
 #include "screen/runtime.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "screen/stack.h"
 
 namespace {
 
-std::string hex8(uintptr_t value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%08lX", static_cast<unsigned long>(value & 0xFFFFFFFFu));
-    return buffer;
+// Eight upper-case hexadecimal digits of the low 32 bits of `value`.
+void write_hex8(uintptr_t value, FunctionRef<void(const char*, std::size_t)> out) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    const auto bits = static_cast<uint32_t>(value);
+    char digits[8];
+    for (int i = 0; i < 8; ++i) digits[i] = DIGITS[(bits >> (28 - 4 * i)) & 0xF];
+    out(digits, sizeof digits);
+}
+
+void write_piece(const char* s, FunctionRef<void(const char*, std::size_t)> out) {
+    std::size_t n = 0;
+    while (s[n] != '\0') ++n;
+    out(s, n);
+}
+
+// The decimal digits of `value`, at least three of them, after a minus sign
+// if it is negative.
+Text padded_number(int value) {
+    auto magnitude = static_cast<uint32_t>(value);
+    if (value < 0) magnitude = 0u - magnitude;
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (n < 3) digits[n++] = '0';
+    Text text;
+    if (value < 0) text.push_back('-');
+    while (n > 0) text.push_back(digits[--n]);
+    return text;
 }
 
 }  // namespace
 
 void raise_stop_at(int code, bool unknown, void* where) {
-    throw RunTimeStop{code, unknown, capture_frames(where)};
+    raise_stop(RunTimeStop{code, unknown, capture_frames(where)});
 }
 
 void run_error(int code) {
     raise_stop_at(code, false, __builtin_return_address(0));
 }
 
-std::string stop_message(const RunTimeStop& stop) {
+Text stop_message(const RunTimeStop& stop) {
     if (!stop.unknown) {
         switch (stop.code) {
             case ERR_RANGE_CHECK:
@@ -58,26 +84,28 @@ std::string stop_message(const RunTimeStop& stop) {
                 break;
         }
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "Unknown Run-Time error : %3.3d", stop.code);
-    return buffer;
+    return join("Unknown Run-Time error : ", padded_number(stop.code));
 }
 
-std::string stop_report(const RunTimeStop& stop) {
-    std::string report = "An unhandled exception occurred at 0x";
-    std::string name;
-    report += hex8(stop.frames.empty() ? 0 : frame_offset(stop.frames.front(), name));
-    report += " :\n";
-    report += stop_message(stop);
-    report += "\n";
+void write_stop_report(const RunTimeStop& stop, FunctionRef<void(const char*, std::size_t)> out) {
+    Text name;
+    write_piece("An unhandled exception occurred at 0x", out);
+    write_hex8(stop.frames.empty() ? 0 : frame_offset(stop.frames.front(), name), out);
+    write_piece(" :\n", out);
+    const Text message = stop_message(stop);
+    out(message.data(), message.size());
+    write_piece("\n", out);
     for (void* frame : stop.frames) {
-        uintptr_t offset = frame_offset(frame, name);
-        report += "  $" + hex8(offset);
-        if (!name.empty()) report += "  " + name;
-        report += "\n";
+        const uintptr_t offset = frame_offset(frame, name);
+        write_piece("  $", out);
+        write_hex8(offset, out);
+        if (!name.empty()) {
+            write_piece("  ", out);
+            out(name.data(), name.size());
+        }
+        write_piece("\n", out);
     }
-    report += "\n";
-    return report;
+    write_piece("\n", out);
 }
 
 void store(int16_t& target, int value) {
@@ -94,7 +122,5 @@ int card_index(int row) {
 }
 
 Text join(const Text& a, const Text& b) {
-    Text joined = a + b;
-    if (joined.size() > TEXT_LIMIT) joined.resize(TEXT_LIMIT);
-    return joined;
+    return a + b;
 }

@@ -1,8 +1,6 @@
 // The program's run: title, main menu, a match, and the end in every form.
 #include "shell/menu.h"
 
-#include <cstdio>
-
 #include "accounts/account.h"
 #include "rules/game.h"
 #include "screen/console.h"
@@ -32,19 +30,9 @@ void MEAU() {
     }
 }
 
-int RUN_PROGRAM() {
-    try {
-        seed_random();
-        README();
-        MEAU();
-        end_program();
-    } catch (const ProgramEnd& end) {
-        end_console();
-        return end.status;
-    } catch (const RunTimeStop& stop) {
-        end_console();
-        std::fputs(stop_report(stop).c_str(), stdout);
-        std::fflush(stdout);
-        return STOP_STATUS;
-    }
+void PROGRAM() {
+    seed_random();
+    README();
+    MEAU();
+    end_program();
 }

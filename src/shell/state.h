@@ -22,5 +22,6 @@ struct CardTable {
     const T& operator[](int row) const { return rows[card_index(row)]; }
 };
 
-extern const CardTable<Text> POINT;           // the card names
+// The card names: constants, so plain strings rather than 13 Texts of 256 bytes.
+extern const CardTable<const char*> POINT;
 extern const CardTable<int16_t> POINT_VALUE;  // the card values

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Terminal faults against the real game in tmux: hang-up and SIGTERM during a
 # key read and during a pause end it within a second; Ctrl-C at the account
-# prompt and in a hand gives 130 with the terminal restored; a burst of 100
-# resizes leaves the screen as it was; a closed input is the run-time stop.
+# prompt, in a hand and after a key read as an Esc sequence (Alt+K) gives 130
+# with the terminal restored; one row or one column shows the too-small
+# notice; a burst of 100 resizes leaves the screen as it was; a closed input
+# is the run-time stop.
 # A crash signal (SIGSEGV, SIGABRT) ends it at once with 128 + the signal,
 # the terminal's modes as before and the request for Alt as Esc taken back;
 # bursts of signals while the terminal is too small, at a key read and during
 # a pause change nothing; Ctrl-Z gives the terminal back (its modes and the
-# request) every time, also after a resume; after SIGSTOP and SIGCONT
+# request) every time, also after a resume, and under vt52 sends no request
+# at all; after SIGSTOP and SIGCONT
 # the screen is drawn again over stray text; keys typed while the too-small
 # notice shows are dropped, keys typed during a pause are read after it.
 # Each fault prints its measured time to end.
@@ -118,6 +121,23 @@ wait_for "TORVANE needs a terminal"
 hang_up "while the terminal is too small, no signal"
 expect_eq "$(wait_exit)" "217" "exit status after a hang-up while too small"
 
+# Alt+K at the betting screen, a key of no use there that comes as Esc and
+# a letter, then "8": after a key read as an Esc sequence the game still
+# waits on the terminal and its signals together, so a resize and then
+# Ctrl-C reach it at once, with no key typed after them.
+into_betting
+keys M-k 8
+wait_for "t: 990 BET: 10"
+tm resize-window -t game -x 40 -y 12
+wait_for "TORVANE needs a terminal"
+tm resize-window -t game -x 80 -y 25
+wait_for "t: 990 BET: 10"
+t0=$(now_ms); keys C-c
+time_to_end "$GAME_PID" "$t0" "Ctrl-C after Alt+K"
+expect_eq "$(wait_exit)" "130" "exit status after Alt+K and Ctrl-C"
+expect_terminal_restored
+finish_game
+
 # SIGTERM: status 143, the terminal restored.
 start_game
 wait_for "Press any key to continue..."
@@ -160,6 +180,21 @@ wait_for "TORVANE needs a terminal"
 tm resize-window -t game -x 80 -y 25
 wait_for "4: CALL CARD"
 expect_eq "$(screen_rows)" "$before" "the screen after one resize"
+# One row of 80 columns, and one column of 25 rows, are too small as well:
+# the notice shows in the row, or down the column a character a row.
+tm resize-window -t game -x 80 -y 1
+wait_for "TORVANE needs a terminal"
+tm resize-window -t game -x 80 -y 25
+wait_for "4: CALL CARD"
+tm resize-window -t game -x 1 -y 25
+for i in $(seq 1 100); do
+    [ "$(screen | head -n 7 | tr -d '\n')" = TORVANE ] && break
+    sleep 0.05
+done
+expect_eq "$(screen | head -n 7 | tr -d '\n')" "TORVANE" "the notice down one column"
+tm resize-window -t game -x 80 -y 25
+wait_for "4: CALL CARD"
+expect_eq "$(screen_rows)" "$before" "the screen after one row and one column"
 sizes=("40 12" "79 25" "80 24" "120 40" "200 60" "81 26" "10 5" "80 25" "132 43" "1 1")
 t0=$(now_ms)
 for i in $(seq 0 99); do
@@ -175,18 +210,19 @@ keys x
 expect_eq "$(wait_exit)" "0" "exit status after the resizes"
 finish_game
 
-# start_game_jobs: as start_game, the game as a job of its own, without core
+# start_game_jobs [TERM]: as start_game, the game as a job of its own, without core
 # files; the terminal's modes are also kept each time it stops (Ctrl-Z or
 # SIGSTOP), in
 # .stty-stopped-1, .stty-stopped-2 and .stty-stopped-3. A stopped job ends
 # the shell's command it was resumed in, so each resume is a line of its own.
+# With TERM, the game runs under that terminal type.
 start_game_jobs() {
     rm -f "$WORK/.status" "$WORK/.stty-after" "$WORK"/.stty-stopped-*
     new_server
     local resume='if [ $s = 148 ] || [ $s = 147 ]; then n=$((n + 1)); stty -g > .stty-stopped-$n;
         while [ ! -e .resume ]; do sleep 0.05; done; rm .resume; fg > /dev/null; s=$?; fi'
     tm new-session -d -s game -x 80 -y 25 -c "$WORK" \
-        "bash --norc --noprofile -c 'ulimit -c 0; set -m; n=0; stty -g > .stty-before; $(game_command) > .stdout; s=\$?
+        "bash --norc --noprofile -c 'ulimit -c 0; set -m; n=0; stty -g > .stty-before; ${1:+TERM=$1 }$(game_command) > .stdout; s=\$?
          $resume
          $resume
          $resume
@@ -281,6 +317,35 @@ wait_for "t: 990 BET: 10"
 keys x
 expect_eq "$(wait_exit)" "0" "exit status after two suspends"
 expect_terminal_restored
+finish_game
+
+# --- Ctrl-Z and fg under vt52, whose sequences do not begin with ESC [:
+# nothing of the request for Alt as Esc is sent, at the resume or the end.
+start_game_jobs vt52
+wait_for "Press any key to continue..."
+tm pipe-pane -t game "cat > '$WORK/.sent'"
+keys C-z
+for i in $(seq 1 100); do
+    [ -e "$WORK/.stty-stopped-1" ] && break
+    sleep 0.05
+done
+[ -e "$WORK/.stty-stopped-1" ] || fail "Ctrl-Z did not stop the game under vt52"
+resume_game
+# The key is read once the game is back, after the request had it been sent.
+# (The terminal is not vt52, so the menu shows out of place: its exit line
+# is what shows whole.)
+keys k
+wait_for "x: EXIT GAME"
+keys x
+expect_eq "$(wait_exit)" "0" "exit status under vt52 after a suspend"
+# A mark after everything the game sent, so that all of it has been kept.
+printf 'the game has ended' > "$(tm display-message -p -t game '#{pane_tty}')"
+for i in $(seq 1 100); do
+    grep -qaF "the game has ended" "$WORK/.sent" && break
+    sleep 0.05
+done
+grep -qaF "the game has ended" "$WORK/.sent" || fail "the pane's output was not kept"
+expect_eq "$(grep -aoF $'\e[?1036' "$WORK/.sent" | wc -l)" 0 "requests for Alt as Esc under vt52"
 finish_game
 
 # --- SIGSTOP, stray text, SIGCONT: the whole screen is drawn again.

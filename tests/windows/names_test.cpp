@@ -11,6 +11,7 @@
 #include "accounts/account_file.h"
 #include "screen/console.h"
 #include "shell/state.h"
+#include "support/test_console.h"
 #include "windows/windows_test_support.h"
 
 namespace {

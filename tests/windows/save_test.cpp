@@ -15,6 +15,7 @@
 
 #include "accounts/account_file.h"
 #include "accounts/windows/file_calls.h"
+#include "screen/hosted/frames.h"
 #include "screen/windows/system_error.h"
 #include "windows/windows_test_support.h"
 

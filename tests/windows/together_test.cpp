@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "accounts/account_file.h"
+#include "screen/hosted/frames.h"
 #include "windows/windows_test_support.h"
 
 namespace {

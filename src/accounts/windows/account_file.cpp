@@ -264,7 +264,7 @@ void replace(const std::wstring& folder, const std::wstring& name, const Text& f
 // its devices: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 (also with the
 // superscript digits 1 to 3 of Latin-1), CONIN$ and CONOUT$.
 bool device_name(const Text& text) {
-    Text upper;
+    std::string upper;
     for (unsigned char c : text) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
         upper == "CONOUT$") {
@@ -303,7 +303,7 @@ bool account_name_allowed(const Text& name) {
     if (name.find_first_of("\\/:") != Text::npos) return false;
     // Windows takes a name whose part before its first dot, without trailing
     // blanks, is a device's name as that device, whatever follows.
-    Text stem = name.substr(0, name.find('.'));
+    std::string stem = std::string(name).substr(0, name.find('.'));
     stem.erase(stem.find_last_not_of(' ') + 1);
     // Every other name is taken as typed: the file calls use the form of
     // path that keeps it so, trailing dots and blanks of a cut name included.

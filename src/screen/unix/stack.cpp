@@ -8,9 +8,9 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 
-#include "screen/frames.h"
+#include "screen/hosted/frames.h"
 
-std::vector<void*> capture_frames(void* where) {
+StopFrames capture_frames(void* where) {
     void* frames[64];
     int n = backtrace(frames, 64);
     return frames_from(where, frames, n);
@@ -18,7 +18,7 @@ std::vector<void*> capture_frames(void* where) {
 
 // The routine is looked up one byte back, since a call to a routine that does
 // not return can be a routine's last instruction.
-uintptr_t frame_offset(void* address, std::string& name) {
+uintptr_t frame_offset(void* address, Text& name) {
     Dl_info info{};
     name.clear();
     if (dladdr(static_cast<char*>(address) - 1, &info) == 0 || info.dli_fbase == nullptr) {

@@ -173,7 +173,7 @@ void restore_terminal() {
     std::fflush(tty_out);
 }
 
-class TerminalBackend : public ConsoleBackend {
+class TerminalBackend final : public ConsoleBackend {
   public:
     int next_key() override {
         // Reads that found the terminal readable but gave no key: twice in a
@@ -375,7 +375,7 @@ class TerminalBackend : public ConsoleBackend {
     int translate(int ch) {
         if (ch == 27) {
             int last = -1;
-            std::vector<int> events = decode_escape([&] { return last = timed_byte(); });
+            const KeyEvents events = decode_escape([&] { return last = timed_byte(); });
             // In a UTF-8 terminal the byte from 0x80 up that the decoder read
             // last begins a character, read whole: after an Esc (Alt with
             // it) no key, and as the key that cut a sequence short, that
@@ -424,9 +424,7 @@ class TerminalBackend : public ConsoleBackend {
         return -1;
     }
 
-    static int first_event(const std::vector<int>& events) {
-        return events.empty() ? -1 : events.front();
-    }
+    static int first_event(const KeyEvents& events) { return events.empty() ? -1 : events.front(); }
 
     // The keys the library names, for bytes the key table does not know; the
     // keypad's corners and centre type their digits.
@@ -467,6 +465,9 @@ class TerminalBackend : public ConsoleBackend {
     bool notice_shown_ = false;
     bool ending_ = false;
 };
+
+// The backend the console runs on, owned here.
+std::unique_ptr<TerminalBackend> terminal_backend;
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error("torvane: " + what);
@@ -563,5 +564,9 @@ void start_terminal_console_on(FILE* in, FILE* out, const char* type) {
         alt_escape_wanted = true;
         ask_alt_escape();
     }
-    start_console(std::make_unique<TerminalBackend>());
+    // The console refers to the backend; the one before it, ended by
+    // start_console, goes once the new one is in place.
+    auto started = std::make_unique<TerminalBackend>();
+    start_console(*started);
+    terminal_backend = std::move(started);
 }

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "screen/frames.h"
+#include "screen/hosted/frames.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ const char* exported_name(const unsigned char* base, DWORD rva, DWORD start) {
 
 // The walk ends at the thread's start; Wine's goes on past it into what is
 // no frame, and the first return address of 0 marks where that begins.
-std::vector<void*> capture_frames(void* where) {
+StopFrames capture_frames(void* where) {
     void* frames[64];
     int n = RtlCaptureStackBackTrace(0, 64, frames, nullptr);
     int end = 0;
@@ -62,7 +62,7 @@ std::vector<void*> capture_frames(void* where) {
 
 // The routine is looked up one byte back, since a call to a routine that does
 // not return can be a routine's last instruction.
-uintptr_t frame_offset(void* address, std::string& name) {
+uintptr_t frame_offset(void* address, Text& name) {
     name.clear();
     auto at = reinterpret_cast<uintptr_t>(address) - 1;
     HMODULE module = nullptr;

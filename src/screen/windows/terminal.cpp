@@ -156,7 +156,7 @@ wchar_t shown(char cell) {
     return L'?';
 }
 
-class WindowsConsoleBackend : public ConsoleBackend {
+class WindowsConsoleBackend final : public ConsoleBackend {
   public:
     int next_key() override {
         for (;;) {
@@ -394,6 +394,9 @@ void wait_when_window_owned() {
     }
 }
 
+// The backend the console runs on, owned here.
+std::unique_ptr<WindowsConsoleBackend> windows_backend;
+
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error("torvane: " + what);
 }
@@ -441,5 +444,9 @@ void start_terminal_console() {
     cursor.bVisible = TRUE;
     SetConsoleCursorInfo(console_out, &cursor);
 
-    start_console(std::make_unique<WindowsConsoleBackend>());
+    // The console refers to the backend; the one before it, ended by
+    // start_console, goes once the new one is in place.
+    auto started = std::make_unique<WindowsConsoleBackend>();
+    start_console(*started);
+    windows_backend = std::move(started);
 }
