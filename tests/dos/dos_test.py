@@ -244,6 +244,18 @@ def directory_in_the_way(run):
     assert "ANN.DAT" not in run.files
 
 
+def saved(player, computer):
+    """The check of a hand begun with a stake of 10 from `player` and the
+    computer's from `computer`: the account file alone in the folder (no
+    temporary file left), 8 bytes, the stakes taken out of the money."""
+    def check(run):
+        stake = expect_computer_stake(run, computer)
+        assert set(run.files) == {"ANN.DAT"}, run.files
+        assert run.files["ANN.DAT"] == account(player - 10, computer - stake, 10, stake)
+        assert run.status == 0 and run.vectors == "kept"
+    return check
+
+
 def video_mode_set(run):
     # From a 40-column mode the game set mode 3 (80x25).
     assert run.mode == 3
@@ -329,6 +341,17 @@ CASES = {
     "keyboard_ctrl_c": (typed(" 1a") + [(3, 0x2E)] + typed("n\rx"), {}, "", keyboard_ctrl_c),
     "directory_in_the_way": (TITLE + b"1" + NAME_KEYS + b"84x", {"ANN.DAT/": None}, "",
                              directory_in_the_way),
+    # The save over an account file: in place, whatever letter case the
+    # name was typed in; a longer file cut to 8 bytes; a file too short for
+    # an account, or a temporary file a power cut left, replaced.
+    "save_in_place": (TITLE + b"2" + b"Ann\r" + b"84x", {"ANN.DAT": account(500, 700, 0, 0)}, "",
+                      saved(500, 700)),
+    "save_longer_file": (TITLE + b"2" + NAME_KEYS + b"84x",
+                         {"ANN.DAT": account(500, 700, 0, 0) + b"tail"}, "", saved(500, 700)),
+    "save_over_short_file": (TITLE + b"1" + NAME_KEYS + b"84x", {"ANN.DAT": b"abc"}, "",
+                             saved(1000, 1000)),
+    "save_over_temporary_file": (TITLE + b"1" + NAME_KEYS + b"84x", {"ANN.$$$": b"junk"}, "",
+                                 saved(1000, 1000)),
     "mode_40_columns": (TITLE + b"x", {}, "/M01", video_mode_set),
     "mode_7": (TITLE + b"x", {}, "/M07", monochrome),
     "attribute_kept": (TITLE + b"x", {}, "/A1E", attribute_kept),
