@@ -29,7 +29,7 @@ def main(path):
     assert sp <= memory, f"the stack's top {sp:#x} lies beyond the memory asked for, {memory:#x}"
     assert memory <= SEGMENT and sp <= SEGMENT - 2, (
         f"TORVANE.EXE needs {memory} bytes with its stack: over the 64 KB segment")
-    print(f"{path}: {len(data)} bytes in the file, {memory - PSP} bytes of memory "
+    print(f"{path}: {len(data)} bytes in the file, {memory} bytes of memory with the PSP "
           f"({SEGMENT - memory} bytes of the segment left)")
     return 0
 
