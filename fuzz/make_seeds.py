@@ -76,6 +76,16 @@ SEEDS = {
     "load-others-link": seed(key("k2o\r", "84", "2", "k", "x"), [0, 6, 9, 3, 1, 0]),
     # A new account of that link's name: the first save is refused or followed.
     "new-save-on-others-link": seed(key("k1o\r", "84", "2", "k", "x"), [2, 5, 8, 1]),
+    # The player's chain c.dat -> keep/next -> keep/k.dat: followed to its end.
+    "load-chain": seed(key("k2c\r", "84", "2", "k", "x"), [0, 6, 9, 3, 1, 0]),
+    # A chain through another's link, x.dat -> hop -> keep/k.dat, and a link
+    # through another's folder link, y.dat -> nd/k.dat with nd -> keep: refused
+    # in the shared folder, followed on the disk.
+    "load-others-chain": seed(key("k2x\r", "84", "2", "k", "x"), [0, 6, 9, 3, 1, 0]),
+    "new-save-on-middle-link": seed(key("k1y\r", "84", "2", "k", "x"), [2, 5, 8, 1]),
+    # The player's link t.dat to another user's file tf: refused in the shared
+    # folder, followed on the disk.
+    "load-link-to-others-file": seed(key("k2t\r", "84", "2", "k", "x"), [0, 6, 9, 3, 1, 0]),
 }
 
 ESC, PAUSE = b"\x1b", b"\xff"

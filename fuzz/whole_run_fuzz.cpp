@@ -64,13 +64,16 @@ int16_t value_at(const std::string& bytes, int i) {
 // An entry the run's working folder holds before every run, so that loading
 // has something to find: account files ordinary, short, long, negative, broke
 // and at the top of the range, a folder under an account's name, an account
-// file that is a symbolic link into a folder of the run folder, one with a
-// second hard link, and a link of another user's.
+// file that is a symbolic link into a folder of the run folder, a chain of
+// two links, one with a second hard link, a link of another user's, a chain
+// through another's link and a link through another's folder link in the
+// middle of the way, and a link to another user's file.
 //
 // With the files in memory the run folder is also a sticky folder that
-// everyone may write, as /tmp, owned by root: another's link there is
-// refused ("Access denied") at the save and the load, and the save gives a
-// file of two names a file of its own under the name it was saved by.
+// everyone may write, as /tmp, owned by root: any way through another's
+// link there is refused ("Access denied" at the save, "not found" at the
+// load), and the save gives a file of two names a file of its own under the
+// name it was saved by.
 enum class Kind { file, folder, link };
 struct Fixture {
     const char* name;  // its path in the run folder
@@ -99,6 +102,14 @@ const std::vector<Fixture> FIXTURES = {
     {"h.dat", Kind::file, encode({600, 400, 0, 0}, 8)},
     {"h2.dat", Kind::file, encode({600, 400, 0, 0}, 8), "h.dat"},
     {"o.dat", Kind::link, "keep/k.dat", nullptr, true},
+    {"keep/next", Kind::link, "k.dat"},
+    {"c.dat", Kind::link, "keep/next"},
+    {"hop", Kind::link, "keep/k.dat", nullptr, true},
+    {"x.dat", Kind::link, "hop"},
+    {"nd", Kind::link, "keep", nullptr, true},
+    {"y.dat", Kind::link, "nd/k.dat"},
+    {"tf", Kind::file, encode({400, 600, 0, 0}, 8), nullptr, true},
+    {"t.dat", Kind::link, "tf"},
 };
 
 // The fixture of that path, or -1.
@@ -109,18 +120,44 @@ int fixture_index(const std::string& name) {
     return -1;
 }
 
-// For each fixture, the fixture whose file it leads to (itself, a link's
-// target, the first name of a hard link), and how many names that file has;
-// worked out once, since the checks ask at every file call.
+// For each fixture, the fixture whose file it leads to (itself, where its
+// links lead, the first name of a hard link), how many names that file has,
+// and whether the way there goes through another user's link; worked out
+// once, since the checks ask at every file call.
 std::vector<int> file_of;
 std::vector<nlink_t> names_of;
+std::vector<bool> through_others;
+
+// The fixture that `path` leads to through the links of its every part, each
+// target counted from its link's folder; `others` is set where one of them,
+// or the entry they lead to, is another user's.
+int follow_fixture(const std::string& path, bool& others) {
+    std::string done, rest = path;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string part = rest.substr(0, slash);
+        rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        const std::string at = done.empty() ? part : done + "/" + part;
+        const int i = fixture_index(at);
+        if (i >= 0 && FIXTURES[i].kind == Kind::link) {
+            others = others || FIXTURES[i].others;
+            rest = FIXTURES[i].bytes + (rest.empty() ? "" : "/" + rest);
+            continue;
+        }
+        done = at;
+    }
+    const int end = fixture_index(done);
+    others = others || (done != path && end >= 0 && FIXTURES[end].others);
+    return end;
+}
 
 void relate_fixtures() {
     for (std::size_t i = 0; i < FIXTURES.size(); ++i) {
-        int at = static_cast<int>(i);
-        while (FIXTURES[at].kind == Kind::link) at = fixture_index(FIXTURES[at].bytes);
+        bool others = false;
+        int at = follow_fixture(FIXTURES[i].name, others);
         if (FIXTURES[at].same_as != nullptr) at = fixture_index(FIXTURES[at].same_as);
         file_of.push_back(at);
+        through_others.push_back(others);
     }
     for (std::size_t i = 0; i < FIXTURES.size(); ++i) {
         nlink_t names = 0;
@@ -212,10 +249,10 @@ void route_counted_calls(const AccountFileCalls& calls) {
     counted_calls = calls;
     using C = AccountFileCalls;
     ACCOUNT_FILE_CALLS = {
-        Counted<&C::openat>::call,   Counted<&C::read>::call,      Counted<&C::write>::call,
-        Counted<&C::pwrite>::call,   Counted<&C::ftruncate>::call, Counted<&C::fsync>::call,
-        Counted<&C::fchmod>::call,   Counted<&C::fchown>::call,    Counted<&C::close>::call,
-        Counted<&C::fstat>::call,    Counted<&C::fstatat>::call,   Counted<&C::renameat>::call,
+        Counted<&C::openat>::call,   Counted<&C::read>::call,       Counted<&C::write>::call,
+        Counted<&C::pwrite>::call,   Counted<&C::ftruncate>::call,  Counted<&C::fsync>::call,
+        Counted<&C::fchmod>::call,   Counted<&C::fchown>::call,     Counted<&C::close>::call,
+        Counted<&C::fstat>::call,    Counted<&C::readlinkat>::call, Counted<&C::renameat>::call,
         Counted<&C::unlinkat>::call, Counted<&C::geteuid>::call,
     };
 }
@@ -349,8 +386,7 @@ std::vector<Seen> folder_entries() {
                 // Which file it is, asked only where two names may share one.
                 if (e.links > 1) {
                     struct stat own {};
-                    CHECK(memory_files::CALLS.fstatat(AT_FDCWD, name.c_str(), &own,
-                                                      AT_SYMLINK_NOFOLLOW) == 0,
+                    CHECK(memory_files::stat_at(name, &own, false) == 0,
                           "an entry vanished while it was listed");
                     number = own.st_ino;
                 }
@@ -607,10 +643,15 @@ void check_hand(const Rows& rows) {
     watch.end_computer = TOTAL_COMPUTER;
 }
 
-// In the shared folder another user's link is refused: no match is loaded
+// Whether the account file `name` is reached through another user's link
+// in the shared folder, where that way is refused: no match is loaded
 // through it and no hand's save is written through it.
+bool refused_way(const std::string& name) {
+    const int i = fixture_index(name);
+    return SHARED_FOLDER && i >= 0 && through_others[i];
+}
 bool through_others_link() {
-    return SHARED_FOLDER && SAVE_NAME == "o.dat";
+    return refused_way(SAVE_NAME);
 }
 
 void begin_pass() {
@@ -832,9 +873,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             CHECK(TOTAL_PLAYER > 32767 - 100 || TOTAL_COMPUTER > 32767 - 100,
                   "a range error far from the range's end");
         } else if (message == "Access denied") {
-            // Another's link in the shared folder is refused at the save and the load.
-            const bool others_link =
-                SHARED_FOLDER && (SAVE_NAME == "o.dat" || join(ACCOUNT, ".dat") == "o.dat");
+            // A way through another's link in the shared folder is refused at the save.
+            const bool others_link = refused_way(SAVE_NAME) || refused_way(join(ACCOUNT, ".dat"));
             CHECK(SAVE_NAME == "d.dat" || others_link,
                   "access denied in a working directory of our own");
         } else {

@@ -3,11 +3,16 @@
 // without harm to the old file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -15,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/account_file.h"
 #include "accounts/unix/file_calls.h"
 #include "game_test_support.h"
 #include "rules/game.h"
@@ -407,6 +413,126 @@ TEST_F(AccountsTest, APipeWhereTheAccountFileGoesStopsTheSaveAndStaysAPipe) {
         std::vector<std::string> names = {pipe};
         if (*link) names = {"acct.dat", "pipe"};
         EXPECT_EQ(folder_names(), names) << "a temporary file was left";
+    }
+}
+
+// Binds a socket of the test's own at `path`; the socket stays there once closed.
+void make_socket(const char* path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+
+// What a load of acct.dat gives: "found", "not found" or the stop.
+std::string load_outcome() {
+    AccountBytes bytes{};
+    std::size_t got = 0;
+    bool found = false;
+    const std::string outcome =
+        outcome_of([&] { found = read_account_file("acct.dat", bytes, got); });
+    return outcome != "returned" ? outcome : found ? "found" : "not found";
+}
+
+TEST_F(AccountsTest, ASocketOrALinkLoopIsNoAccountFileAndStaysAsItIs) {
+    // The save stops with "Access denied", the load finds no account, and
+    // every entry stays as it was.
+    const std::vector<std::pair<const char*, std::function<void()>>> layouts = {
+        {"a socket under the account's name",
+         [] {
+             make_socket("acct.dat");
+         }},
+        {"a socket where the link leads",
+         [] {
+             make_socket("sock");
+             ASSERT_EQ(symlink("sock", "acct.dat"), 0);
+         }},
+        {"a link to itself",
+         [] {
+             ASSERT_EQ(symlink("acct.dat", "acct.dat"), 0);
+         }},
+        {"two links to each other",
+         [] {
+             ASSERT_EQ(symlink("back", "acct.dat"), 0);
+             ASSERT_EQ(symlink("acct.dat", "back"), 0);
+         }},
+    };
+    for (const auto& [label, lay_out] : layouts) {
+        SCOPED_TRACE(label);
+        for (const auto& name : folder_names()) std::filesystem::remove_all(name);
+        lay_out();
+        const auto names = folder_names();
+        struct stat before {};
+        ASSERT_EQ(lstat("acct.dat", &before), 0);
+        set_state("acct", 990, 970, 10, 30);
+        start("");
+
+        EXPECT_EQ(outcome_of(SAVE), "stopped: Access denied");
+        EXPECT_EQ(load_outcome(), "not found");
+
+        struct stat after {};
+        ASSERT_EQ(lstat("acct.dat", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(folder_names(), names) << "a temporary file was left";
+    }
+}
+
+TEST_F(AccountsTest, ThePlayersOwnChainOfLinksHoldsTheSaveAtItsEnd) {
+    // acct.dat -> keep/next -> ../end/acct.dat, all in the player's own folders.
+    std::filesystem::create_directory("keep");
+    std::filesystem::create_directory("end");
+    write_file("end/acct.dat", {1, 2, 3, 4, 5, 6, 7, 8});
+    ASSERT_EQ(symlink("../end/acct.dat", "keep/next"), 0);
+    ASSERT_EQ(symlink("keep/next", "acct.dat"), 0);
+    set_state("acct", 990, 970, 10, 30);
+    start("");
+
+    EXPECT_EQ(outcome_of(SAVE), "returned");
+
+    EXPECT_EQ(file_bytes("end/acct.dat"), STAKED_10_30);
+    EXPECT_TRUE(std::filesystem::is_symlink("acct.dat"));
+    EXPECT_TRUE(std::filesystem::is_symlink("keep/next"));
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"acct.dat", "end", "keep"}));
+    EXPECT_EQ(load_outcome(), "found");
+}
+
+// Another program's lease on the account file, as a file server takes one:
+// the save's open asks it to let go, and waits a moment for it to.
+TEST_F(AccountsTest, ALeaseOnTheFileIsWaitedForAMomentThenTheSaveIsRefused) {
+    for (const bool let_go : {true, false}) {
+        SCOPED_TRACE(let_go ? "the lease is given up" : "the lease is kept");
+        write_file("acct.dat", {1, 2, 3, 4, 5, 6, 7, 8});
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        std::fflush(nullptr);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            // Told of the break by SIGIO, the holder gives the lease up or keeps it.
+            static int fd = -1;
+            signal(SIGIO, let_go ? [](int) { fcntl(fd, F_SETLEASE, F_UNLCK); } : SIG_IGN);
+            fd = open("acct.dat", O_RDONLY);
+            const char ok = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+            if (write(ready[1], &ok, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        char ok = 0;
+        ASSERT_EQ(read(ready[0], &ok, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        set_state("acct", 990, 970, 10, 30);
+        start("");
+
+        const std::string saved = ok == 'y' ? outcome_of(SAVE) : "";
+
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        if (ok != 'y') GTEST_SKIP() << "this file system takes no lease";
+        EXPECT_EQ(saved, let_go ? "returned" : "stopped: Access denied");
+        EXPECT_EQ(file_bytes("acct.dat"), let_go ? STAKED_10_30 : Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
     }
 }
 

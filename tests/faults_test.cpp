@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,9 +33,10 @@ namespace fs = std::filesystem;
 
 enum class Call {
     none,
-    openat,
+    openat,       // an open of a file or of the working folder
+    openat_path,  // an open that only names an entry, one step of the way
     fstat,
-    fstatat,
+    readlinkat,
     write,
     pwrite,
     ftruncate,
@@ -48,9 +50,9 @@ enum class Call {
 };
 
 const char* call_name(Call c) {
-    static const char* const NAMES[] = {"none",   "openat",    "fstat",    "fstatat", "write",
-                                        "pwrite", "ftruncate", "fchown",   "fchmod",  "fsync",
-                                        "close",  "renameat",  "unlinkat", "read"};
+    static const char* const NAMES[] = {"none",  "openat", "openat_path", "fstat",    "readlinkat",
+                                        "write", "pwrite", "ftruncate",   "fchown",   "fchmod",
+                                        "fsync", "close",  "renameat",    "unlinkat", "read"};
     return NAMES[static_cast<int>(c)];
 }
 
@@ -103,10 +105,12 @@ const char* const EIO_MESSAGE = "Unknown Run-Time error : 005";
 
 // The steps of the save and the load, as the report names them.
 const char* const FOLDER = "unix_account_file::open_folder";
-const char* const SAVE_STEP = "unix_account_file::save";
+const char* const WALK = "unix_account_file::walk";
+const char* const OPEN_FOUND = "unix_account_file::open_found";
+const char* const SAVE_STEP = "unix_account_file::save_by_way";
+const char* const READ_STEP = "unix_account_file::read_by_way";
 const char* const REPLACE = "unix_account_file::replace";
 const char* const IN_PLACE = "unix_account_file::rewrite_in_place";
-const char* const THROUGH_LINK = "unix_account_file::open_through_link";
 const char* const WRITE = "write_account_file";
 const char* const READ = "read_account_file";
 const char* const LOADGAME = "LOADGAME";
@@ -116,24 +120,35 @@ constexpr auto OLD = After::old;
 constexpr auto SAVED = After::saved;
 
 const Case CASES[] = {
-    // The save: the working folder's open (#1) and fstat, the account file's
-    // open (#2) and fstat, the temporary file's create (#3), write, owner,
-    // mode, flush and close, the rename, the folder's flush, then the closes
-    // of the account file and the folder.
+    // The save: the working folder's open (#1) and fstat, the step that
+    // names the account file (an open that only names it) and its fstat,
+    // the file's open (#2) and fstat, the temporary file's create (#3),
+    // write, owner, mode, flush and close, the rename, the folder's flush,
+    // then the closes of the account file and the folder.
     // A folder that may not be read cannot be flushed: the file is written in place.
     {false, PLAIN, Call::openat, 1, Kind::error, EACCES, "", SAVED},
     {false, PLAIN, Call::openat, 1, Kind::error, EMFILE, "Too many open files", OLD, FOLDER},
     {false, PLAIN, Call::fstat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, FOLDER},
-    // Told there is no file: a new one takes the name by the rename.
+    // Told there is no file, at the step or at the open: a new one takes the
+    // name by the rename.
+    {false, PLAIN, Call::openat_path, 1, Kind::error, ENOENT, "", SAVED},
     {false, PLAIN, Call::openat, 2, Kind::error, ENOENT, "", SAVED},
+    {false, PLAIN, Call::openat_path, 1, Kind::error, EACCES, "Access denied", OLD, WALK},
+    {false, PLAIN, Call::openat_path, 1, Kind::error, EMFILE, "Too many open files", OLD, WALK},
+    {false, PLAIN, Call::openat_path, 1, Kind::error, EIO, EIO_MESSAGE, OLD, WALK},
+    {false, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, WALK},
     // The kernel's answer to the open for writing is the permission check.
     {false, PLAIN, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD, SAVE_STEP},
     {false, PLAIN, Call::openat, 2, Kind::error, EROFS, "Access denied", OLD, SAVE_STEP},
-    // A pipe that nothing reads.
-    {false, PLAIN, Call::openat, 2, Kind::error, ENXIO, "Access denied", OLD, SAVE_STEP},
-    // A link put there and gone again before it could be looked at.
-    {false, PLAIN, Call::openat, 2, Kind::error, ELOOP, "Access denied", OLD, THROUGH_LINK},
-    {false, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, SAVE_STEP},
+    // A pipe that nothing reads, or a link, put in the file's place since
+    // the step: the way is walked again.
+    {false, PLAIN, Call::openat, 2, Kind::error, ENXIO, "", SAVED},
+    {false, PLAIN, Call::openat, 2, Kind::error, ELOOP, "", SAVED},
+    {false, PLAIN, Call::openat, 2, Kind::cut, ELOOP, "Access denied", OLD, WRITE},
+    // Another program's lease on the file: let go at once, or kept.
+    {false, PLAIN, Call::openat, 2, Kind::error, EAGAIN, "", SAVED},
+    {false, PLAIN, Call::openat, 2, Kind::cut, EAGAIN, "Access denied", OLD, SAVE_STEP},
+    {false, PLAIN, Call::fstat, 3, Kind::error, EIO, EIO_MESSAGE, OLD, OPEN_FOUND},
     {false, PLAIN, Call::openat, 3, Kind::error, EEXIST, "", SAVED},
     {false, PLAIN, Call::openat, 3, Kind::cut, EEXIST, "Unknown Run-Time error : 017", OLD,
      REPLACE},
@@ -172,7 +187,7 @@ const Case CASES[] = {
     {false, PLAIN, Call::close, 3, Kind::error, EIO, EIO_MESSAGE, SAVED, WRITE},
     // In place: the file's open, the one write at its start, the cut, the flush, the close.
     {false, HARD, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD, SAVE_STEP},
-    {false, HARD, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, SAVE_STEP},
+    {false, HARD, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, WALK},
     {false, HARD, Call::pwrite, 1, Kind::error, ENOSPC, "Disk Full", OLD, IN_PLACE},
     {false, HARD, Call::pwrite, 1, Kind::error, EIO, EIO_MESSAGE, OLD, IN_PLACE},
     {false, HARD, Call::pwrite, 1, Kind::error, EINTR, "", SAVED},
@@ -181,29 +196,38 @@ const Case CASES[] = {
     {false, HARD, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, SAVED, IN_PLACE},
     {false, HARD, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, SAVED, IN_PLACE},
     {false, HARD, Call::close, 1, Kind::error, EINTR, "", SAVED},
-    // Through a link: the look at the link, the open that follows it (#3).
-    {false, LINKED, Call::fstatat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, SAVE_STEP},
-    {false, LINKED, Call::fstatat, 1, Kind::error, ENOENT, "File not found", OLD, SAVE_STEP},
-    {false, LINKED, Call::openat, 3, Kind::error, ENOENT, "File not found", OLD, SAVE_STEP},
-    {false, LINKED, Call::openat, 3, Kind::error, ENXIO, "Access denied", OLD, SAVE_STEP},
-    {false, LINKED, Call::openat, 3, Kind::error, EINTR, "", SAVED},
+    // Through a link: the steps that name the link (#1), the folder keep
+    // (#2) and the file in it (#3), the read of the link on its own
+    // descriptor, then the file's open (#2) relative to keep.
+    {false, LINKED, Call::readlinkat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, WALK},
+    {false, LINKED, Call::openat_path, 2, Kind::error, EIO, EIO_MESSAGE, OLD, WALK},
+    {false, LINKED, Call::openat_path, 3, Kind::error, ENOENT, "File not found", OLD, SAVE_STEP},
+    {false, LINKED, Call::openat, 2, Kind::error, ENOENT, "File not found", OLD, SAVE_STEP},
+    {false, LINKED, Call::openat, 2, Kind::error, ENXIO, "", SAVED},
+    {false, LINKED, Call::openat, 2, Kind::error, EINTR, "", SAVED},
     {false, LINKED, Call::pwrite, 1, Kind::error, EIO, EIO_MESSAGE, OLD, IN_PLACE},
-    // The load: the folder's open and fstat, the file's open and fstat, read, closes.
+    // The load: the folder's open and fstat, the file's step, open and
+    // fstat, read, closes.
     {true, PLAIN, Call::openat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, FOLDER},
     {true, PLAIN, Call::fstat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, FOLDER},
+    {true, PLAIN, Call::openat_path, 1, Kind::error, ENOENT, "", OLD},
+    {true, PLAIN, Call::openat_path, 1, Kind::error, EIO, EIO_MESSAGE, OLD, WALK},
     {true, PLAIN, Call::openat, 2, Kind::error, ENOENT, "", OLD},
-    {true, PLAIN, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD, READ},
-    {true, PLAIN, Call::openat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
+    {true, PLAIN, Call::openat, 2, Kind::error, EACCES, "Access denied", OLD, READ_STEP},
+    {true, PLAIN, Call::openat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, READ_STEP},
     {true, PLAIN, Call::openat, 2, Kind::error, EINTR, "", OLD},
-    {true, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
-    {true, PLAIN, Call::read, 1, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
+    {true, PLAIN, Call::openat, 2, Kind::cut, EAGAIN, "Access denied", OLD, READ_STEP},
+    {true, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, WALK},
+    {true, PLAIN, Call::fstat, 3, Kind::error, EIO, EIO_MESSAGE, OLD, OPEN_FOUND},
+    {true, PLAIN, Call::read, 1, Kind::error, EIO, EIO_MESSAGE, OLD, READ_STEP},
     {true, PLAIN, Call::read, 1, Kind::error, EINTR, "", OLD},
     {true, PLAIN, Call::read, 1, Kind::cut, 0, "Read past end of file", OLD, LOADGAME},
     {true, PLAIN, Call::read, 1, Kind::partial, 0, "", OLD},
-    {true, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
+    {true, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD, READ_STEP},
     {true, PLAIN, Call::close, 2, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
-    {true, LINKED, Call::fstatat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, READ},
-    {true, LINKED, Call::openat, 3, Kind::error, ENOENT, "", OLD},
+    {true, LINKED, Call::readlinkat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, WALK},
+    {true, LINKED, Call::openat_path, 3, Kind::error, ENOENT, "", OLD},
+    {true, LINKED, Call::openat, 2, Kind::error, ENOENT, "", OLD},
 };
 
 // The fault in force, how many calls of its kind were made, and whether it
@@ -252,10 +276,21 @@ std::size_t part(std::size_t size) {
                                    : SYSTEM_FILE_CALLS.call(args...); \
     }
 
+// The descriptors that only name an entry: their closes, which the game
+// never checks, are not counted among those of files and folders.
+std::set<int> named_only;
+
 void install_faults() {
-    ACCOUNT_FILE_CALLS.openat = FAULTY(openat);
+    named_only.clear();
+    ACCOUNT_FILE_CALLS.openat = [](int dir, const char* name, int flags, mode_t mode) {
+        const Call call = (flags & O_PATH) != 0 ? Call::openat_path : Call::openat;
+        if (strikes(call)) return fail_with(errno_of(call));
+        int fd = SYSTEM_FILE_CALLS.openat(dir, name, flags, mode);
+        if (fd >= 0 && (flags & O_PATH) != 0) named_only.insert(fd);
+        return fd;
+    };
     ACCOUNT_FILE_CALLS.fstat = FAULTY(fstat);
-    ACCOUNT_FILE_CALLS.fstatat = FAULTY(fstatat);
+    ACCOUNT_FILE_CALLS.readlinkat = FAULTY(readlinkat);
     ACCOUNT_FILE_CALLS.ftruncate = FAULTY(ftruncate);
     ACCOUNT_FILE_CALLS.fchown = FAULTY(fchown);
     ACCOUNT_FILE_CALLS.fchmod = FAULTY(fchmod);
@@ -265,6 +300,7 @@ void install_faults() {
     // A failed close has still let the descriptor go, as on Linux.
     ACCOUNT_FILE_CALLS.close = [](int fd) {
         int result = SYSTEM_FILE_CALLS.close(fd);
+        if (named_only.erase(fd) != 0) return result;
         return strikes(Call::close) ? fail_with(errno_of(Call::close)) : result;
     };
     ACCOUNT_FILE_CALLS.write = [](int fd, const void* data, std::size_t size) -> ssize_t {

@@ -101,22 +101,66 @@ TEST_F(MemoryFilesTest, CallsBehaveAsTheSystemsOnTheCasesOfASave) {
              });
          },
          "8"},
-        {"the link itself, not followed",
+        {"the link itself, named and not followed",
          [&] {
-             struct stat info {};
-             long r = c.fstatat(AT_FDCWD, "link", &info, AT_SYMLINK_NOFOLLOW);
-             return r != 0 ? r : S_ISLNK(info.st_mode) ? long{info.st_uid} : -2;
+             return on("link", O_PATH | O_NOFOLLOW | O_CLOEXEC, [&](int fd) {
+                 struct stat info {};
+                 long r = c.fstat(fd, &info);
+                 return r != 0 ? r : S_ISLNK(info.st_mode) ? long{info.st_uid} : -2;
+             });
          },
          "1000"},
+        {"a link read on its own descriptor",
+         [&] {
+             return on("link", O_PATH | O_NOFOLLOW, [&](int fd) {
+                 char target[64];
+                 long n = c.readlinkat(fd, "", target, sizeof target);
+                 return n == 10 && std::string(target, 10) == "keep/a.dat" ? 0 : n;
+             });
+         },
+         "ok"},
+        {"a link's target cut to the room given",
+         [&] {
+             char target[4];
+             return c.readlinkat(AT_FDCWD, "link", target, sizeof target);
+         },
+         "4"},
+        {"a file read as a link",
+         [&] {
+             char target[4];
+             return c.readlinkat(AT_FDCWD, "a.dat", target, sizeof target);
+         },
+         "EINVAL"},
+        {"a file named only cannot be read",
+         [&] {
+             return on("a.dat", O_PATH | O_NOFOLLOW, [&](int fd) {
+                 char b[8];
+                 return c.read(fd, b, sizeof b);
+             });
+         },
+         "EBADF"},
         {"a name relative to a folder's descriptor",
          [&] {
-             return on("keep", O_RDONLY | O_DIRECTORY, [&](int dir) {
-                 struct stat info {};
-                 long r = c.fstatat(dir, "a.dat", &info, 0);
-                 return r != 0 ? r : long{info.st_size};
+             return on("keep", O_PATH | O_DIRECTORY, [&](int dir) {
+                 int fd = c.openat(dir, "a.dat", O_RDONLY | O_NOFOLLOW, 0);
+                 char b[16];
+                 long r = fd < 0 ? fd : c.read(fd, b, sizeof b);
+                 if (fd >= 0) c.close(fd);
+                 return r;
              });
          },
          "8"},
+        {"the folder above, named",
+         [&] {
+             return on("keep", O_PATH | O_DIRECTORY, [&](int dir) {
+                 int fd = c.openat(dir, "..", O_PATH | O_NOFOLLOW, 0);
+                 struct stat info {};
+                 long r = fd < 0 ? fd : c.fstat(fd, &info);
+                 if (fd >= 0) c.close(fd);
+                 return r != 0 ? r : static_cast<long>(info.st_ino);
+             });
+         },
+         "1"},
         {"a create in a folder that may not be written",
          [&] { return opens("shut/new", O_WRONLY | O_CREAT | O_EXCL); }, "EACCES"},
         {"a write of a file in that folder", [&] { return opens("shut/open.dat", O_WRONLY); },
@@ -178,7 +222,7 @@ TEST_F(MemoryFilesTest, HardLinksAndLinksShareTheirFile) {
     EXPECT_EQ(mf::CALLS.close(fd), 0);
     EXPECT_EQ(mf::file_at("a.dat"), "AB345678");
     struct stat info {};
-    EXPECT_EQ(mf::CALLS.fstatat(AT_FDCWD, "a.dat", &info, 0), 0);
+    EXPECT_EQ(mf::stat_at("a.dat", &info), 0);
     EXPECT_EQ(info.st_nlink, 2u);
     // A link's target counts from the link's folder, ".." of the root is the root.
     EXPECT_EQ(mf::file_at("keep/../up"), std::nullopt);

@@ -78,15 +78,6 @@ void swap_in(const char* name, const std::function<int(const char*)>& make) {
 
 class SharedFolder : public GameTest {};
 
-// Whether a look at the account file's entry (the save's and the load's
-// look at a link before the open that follows it) has found nothing there.
-bool entry_gone = false;
-int watched_fstatat(int dir, const char* name, struct stat* info, int flags) {
-    int result = ::fstatat(dir, name, info, flags);
-    if (result != 0 && errno == ENOENT) entry_gone = true;
-    return result;
-}
-
 // The account file swapped, over and over, between a file of two names
 // (which the save writes in place) and a pipe that nobody writes or reads:
 // every load and save ends within 2 s, found or not, saved or refused.
@@ -206,16 +197,11 @@ TEST_F(SharedFolder, AFolderLinkFlippedDuringSavesReachesNothingOutside) {
     });
     std::map<std::string, int> outcomes;
     int shown = 0;
-    ACCOUNT_FILE_CALLS.fstatat = watched_fstatat;
     for (int i = 0; i < 300; ++i) {
         AccountBytes bytes{};
-        entry_gone = false;
-        std::string saved = save_step();
-        // The other's link was there at the open and gone at the look that
-        // came next: the save stops as for a link that leads nowhere. Any
-        // other "File not found" would be a link followed to where nothing is.
-        if (saved == "stopped: File not found" && entry_gone) saved = "link gone before the look";
-        ++outcomes[saved];
+        // Every link here is the other's: none is followed, so none can lead
+        // to where nothing is ("File not found").
+        ++outcomes[save_step()];
         ++outcomes[load_step(bytes)];
         shown += Bytes(bytes, bytes + sizeof bytes) == secret ? 1 : 0;
         // A file of root's own under the name ends the other's part: it may
@@ -234,8 +220,7 @@ TEST_F(SharedFolder, AFolderLinkFlippedDuringSavesReachesNothingOutside) {
         seen += outcome + " x" + std::to_string(count) + "; ";
     for (const auto& [outcome, count] : outcomes) {
         const std::set<std::string> expected = {"returned", "found", "not found",
-                                                "stopped: Access denied",
-                                                "link gone before the look"};
+                                                "stopped: Access denied"};
         EXPECT_EQ(expected.count(outcome), 1u) << seen;
     }
     // The other's links and files were met, and so was a name left free.

@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
-"""The account file in a sticky folder that everyone may write, as /tmp.
+"""The account file in folders that others may change.
 
 shared_folder.py BIN
 
-As root, in a folder of mode 1777, beside root's private folder (mode 0700):
-another user's (uid 65534) link to a private file, their link that leads
-into the private folder where nothing is, and a second name (a hard link,
-made by root) of a private file. Each is played as a new account of its
-name, with a hand begun (which saves), and loaded: the links are refused
-with "Access denied", the second name is given a file of its own by the
-rename. Then the player's own link there: its target holds the save. The
-private files and folders stay byte-, owner- and mode-identical, nothing is
-made outside the working folder, and no temporary file is left.
+As root, beside root's private folder (mode 0700, its file mode 0600), in a
+sticky folder that everyone may write (1777), in folders another user (uid
+65534) owns (0755 and 1777) and in a sticky folder its group may write
+(1775, that user's group): that user's link to a private file, their link
+leading into the private folder where nothing is, a chain of root's link
+through theirs, root's link through their folder link in the middle of the
+way, a second name of a link of root's, their link in their folders and a
+group member's link; and second names (hard links) of a private file. Each
+is played as a new account of its name, with a hand begun (which saves),
+and loaded: the links are refused ("Access denied" at the save, "not found"
+at the load), a second name is given a file of its own by the rename. Then
+root's own link, followed, and that user swapping a folder link in the
+middle of the way during the betting. Everything outside the working folder
+stays byte-, owner- and mode-identical, nothing is made there, and no
+temporary file is left.
+
+All of it runs twice, with fs.protected_symlinks at 0 and at 1, set for the
+test and put back: the game's own rule must hold whatever the kernel's is.
 
 The pseudo-terminal helpers come from pty_driver.py (standard library only).
 """
@@ -26,16 +35,27 @@ import pty_driver  # noqa: E402
 
 OTHER = 65534
 SECRET = pty_driver.encode(700, 1300, 20, 40)
+THEIRS = pty_driver.encode(1, 2, 3, 4)
+SYSCTL = "/proc/sys/fs/protected_symlinks"
+SKIP = 77
+
+NEW = b"k1" + pty_driver.ACCOUNT.encode() + b"\r84x"
+# A load that is refused asks again: "84x" is no account either, then "x" ends.
+LOAD = b"k2" + pty_driver.ACCOUNT.encode() + b"\r84x\rx\r"
 
 
-def play(binary, work, keys):
-    """Runs the game in `work` with `keys` typed ahead, then "x" whenever it
-    waits. Returns its exit status and the message of a run-time stop."""
+def play(binary, work, keys, meanwhile=None, more=b""):
+    """Runs the game in `work` with `keys` typed ahead; then `meanwhile()`
+    and `more` keys, if given; then "x" whenever it waits. Returns its exit
+    status and the message of a run-time stop."""
     report = os.path.join(os.path.dirname(work), "report")
     pid, master = pty_driver.spawn_leader(binary, work, stdout_path=report)
     statuses = {}
     try:
-        pty_driver.pump(master, keys, 1.0)
+        pty_driver.pump(master, keys, 0.6)
+        if meanwhile is not None:
+            meanwhile()
+            pty_driver.pump(master, more, 0.6)
         pty_driver.end_by_keys({pid: master}, statuses)
     finally:
         if pid not in statuses:
@@ -43,26 +63,44 @@ def play(binary, work, keys):
             os.waitpid(pid, 0)
         os.close(master)
     lines = open(report, encoding="latin-1").read().splitlines()
+    os.unlink(report)
     return statuses.get(pid), lines[1] if len(lines) > 1 else ""
 
 
-def snapshot(top):
-    """Every entry below `top`: its kind, bytes, owner, group and mode."""
+def snapshot(top, leave_out):
+    """Every entry below `top` but those in `leave_out`: its kind, bytes, link
+    target, owner, group, mode and file number."""
     seen = {}
     for folder, folders, files in os.walk(top):
         for name in folders + files:
             path = os.path.join(folder, name)
+            if path in leave_out or os.path.dirname(path) in leave_out:
+                continue
             info = os.lstat(path)
-            data = open(path, "rb").read() if os.path.isfile(path) and not os.path.islink(path) else b""
-            seen[os.path.relpath(path, top)] = (info.st_mode, info.st_uid, info.st_gid, info.st_nlink, data)
+            link = os.path.islink(path)
+            data = os.readlink(path) if link else open(path, "rb").read() if os.path.isfile(path) else b""
+            seen[os.path.relpath(path, top)] = (info.st_mode, info.st_uid, info.st_gid, info.st_ino, data)
     return seen
+
+
+def others_link(target, at):
+    os.symlink(target, at)
+    os.lchown(at, OTHER, OTHER)
 
 
 def main():
     binary = os.path.abspath(sys.argv[1])
     if os.geteuid() != 0:
         print("SKIP: the shared-folder test needs root, to lay out entries of uid 65534 beside root's")
-        return 0
+        return SKIP
+    try:
+        with open(SYSCTL) as f:
+            setting = f.read().strip()
+        with open(SYSCTL, "w") as f:
+            f.write(setting)
+    except OSError as e:
+        print(f"SKIP: {SYSCTL} cannot be set here ({e}); the test plays at 0 and at 1")
+        return SKIP
     base = tempfile.mkdtemp(prefix="torvane-shared.")
     failures = []
 
@@ -71,74 +109,139 @@ def main():
         if not ok:
             failures.append(label)
 
-    try:
-        os.chmod(base, 0o755)
-        private = os.path.join(base, "private")
+    private = os.path.join(base, "private")
+    secret = os.path.join(private, "secret.dat")
+    works = {"tmp": (0o1777, 0, 0), "theirs": (0o755, OTHER, OTHER),
+             "theirs-tmp": (0o1777, OTHER, OTHER), "group": (0o1775, 0, OTHER)}
+
+    def lay_out_base():
+        for name in os.listdir(base):
+            path = os.path.join(base, name)
+            shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.unlink(path)
         os.mkdir(private, 0o700)
         os.mkdir(os.path.join(private, "empty"), 0o700)
-        secret = os.path.join(private, "secret.dat")
-        with open(secret, "wb") as f:
-            f.write(SECRET)
-        os.chmod(secret, 0o600)
-        work = os.path.join(base, "tmp")
-        os.mkdir(work)
-        os.chmod(work, 0o1777)
-        account = os.path.join(work, pty_driver.FILE)
-        before = snapshot(private)
+        for name, data in (("secret.dat", SECRET), ("own.dat", SECRET)):
+            with open(os.path.join(private, name), "wb") as f:
+                f.write(data)
+            os.chmod(os.path.join(private, name), 0o600)
+        # A link of root's with an absolute target, which leads there from anywhere.
+        os.symlink(secret, os.path.join(private, "abs"))
+        for name, (mode, uid, gid) in works.items():
+            os.mkdir(os.path.join(base, name))
+            os.chown(os.path.join(base, name), uid, gid)
+            os.chmod(os.path.join(base, name), mode)
 
-        def others_link(target):
-            os.symlink(target, account)
-            os.lchown(account, OTHER, OTHER)
+    def at(work, name=pty_driver.FILE):
+        return os.path.join(base, work, name)
 
-        cases = [
-            ("another's link to a private file", lambda: others_link("../private/secret.dat"), "Access denied"),
-            ("another's link into the private folder, leading nowhere",
-             lambda: others_link("../private/empty/" + pty_driver.FILE), "Access denied"),
-            ("a second name of a private file", lambda: os.link(secret, account), ""),
-        ]
-        for label, lay_out, refused in cases:
-            for how, keys in (("new account", b"k1" + pty_driver.ACCOUNT.encode() + b"\r84x"),
-                              ("load", b"k2" + pty_driver.ACCOUNT.encode() + b"\r84x")):
-                for name in os.listdir(work):
-                    os.unlink(os.path.join(work, name))
+    # What each layout is: a label, its working folder, how it is laid out,
+    # and whether its name is refused or given a file of its own.
+    layouts = [
+        ("another's link to a private file", "tmp",
+         lambda: others_link("../private/secret.dat", at("tmp")), "refused"),
+        ("another's link into the private folder, leading nowhere", "tmp",
+         lambda: others_link("../private/empty/" + pty_driver.FILE, at("tmp")), "refused"),
+        ("a chain: root's link to another's link to a private file", "tmp",
+         lambda: (others_link("../private/secret.dat", at("tmp", "hop")), os.symlink("hop", at("tmp"))),
+         "refused"),
+        ("root's link through another's folder link in the middle", "tmp",
+         lambda: (others_link("../private", at("tmp", "nd")), os.symlink("nd/secret.dat", at("tmp"))),
+         "refused"),
+        ("a second name of root's link", "tmp",
+         lambda: os.link(os.path.join(private, "abs"), at("tmp"), follow_symlinks=False), "refused"),
+        ("another's link in their folder", "theirs",
+         lambda: others_link("../private/secret.dat", at("theirs")), "refused"),
+        ("another's link in their sticky folder", "theirs-tmp",
+         lambda: others_link("../private/secret.dat", at("theirs-tmp")), "refused"),
+        ("a group member's link in a sticky folder its group may write", "group",
+         lambda: others_link("../private/secret.dat", at("group")), "refused"),
+        ("a second name of a private file", "tmp", lambda: os.link(secret, at("tmp")), "replaced"),
+        ("a second name of a private file in another's folder", "theirs",
+         lambda: os.link(secret, at("theirs")), "replaced"),
+        ("a second name of a private file in another's sticky folder", "theirs-tmp",
+         lambda: os.link(secret, at("theirs-tmp")), "replaced"),
+    ]
+
+    def outside(work):
+        return snapshot(base, {os.path.join(base, work), os.path.join(base, "report")})
+
+    def run_layouts(sysctl):
+        for label, work, lay_out, expected in layouts:
+            for how, keys in (("new account", NEW), ("load", LOAD)):
+                lay_out_base()
                 lay_out()
-                status, message = play(binary, work, keys)
-                if refused:
-                    check(f"{label}, {how}: status {status}, {message!r}", (status, message) == (217, refused))
-                    check(f"{label}, {how}: the link is as it was", os.path.islink(account)
-                          and os.lstat(account).st_uid == OTHER)
+                here = os.path.join(base, work)
+                names = sorted(os.listdir(here))
+                before = outside(work)
+                status, message = play(binary, here, keys)
+                what = f"{sysctl}, {label}, {how}"
+                account = at(work)
+                if expected == "refused":
+                    wanted = (217, "Access denied") if how == "new account" else (0, "")
+                    check(f"{what}: status {status}, {message!r}", (status, message) == wanted)
+                    check(f"{what}: the link is as it was", os.path.islink(account))
                 else:
                     info = os.lstat(account)
                     data = open(account, "rb").read()
-                    check(f"{label}, {how}: status {status}", status == 0)
-                    check(f"{label}, {how}: the name has a file of its own that holds the save",
+                    check(f"{what}: status {status}, {message!r}", status == 0)
+                    check(f"{what}: the name has a file of its own that holds the save",
                           info.st_nlink == 1 and pty_driver.possible_state(data) and data != SECRET)
-                    check(f"{label}, {how}: with the private file's owner and mode",
+                    check(f"{what}: with the private file's owner and mode",
                           (info.st_uid, info.st_mode & 0o7777) == (0, 0o600))
-                check(f"{label}, {how}: nothing else in the working folder", os.listdir(work) == [pty_driver.FILE])
-                check(f"{label}, {how}: the private folder as it was", snapshot(private) == before)
-                check(f"{label}, {how}: nothing made beside them", sorted(os.listdir(base)) == ["private", "report", "tmp"])
+                check(f"{what}: nothing else in the working folder", sorted(os.listdir(here)) == names)
+                check(f"{what}: everything outside it as it was", outside(work) == before)
 
-        # The player's own link in the shared folder is followed: its target holds the save.
+        # Root's own link in the sticky folder is followed: its target holds the save.
         own = os.path.join(private, "own.dat")
-        with open(own, "wb") as f:
-            f.write(SECRET)
-        os.chmod(own, 0o600)
-        before = snapshot(private)
-        for name in os.listdir(work):
-            os.unlink(os.path.join(work, name))
-        os.symlink("../private/own.dat", account)
-        status, message = play(binary, work, b"k2" + pty_driver.ACCOUNT.encode() + b"\r84x")
+        lay_out_base()
+        os.symlink("../private/own.dat", at("tmp"))
+        before = outside("tmp")
+        status, message = play(binary, os.path.join(base, "tmp"), LOAD)
         data = open(own, "rb").read()
-        check(f"the player's own link: status {status} {message}", status == 0)
-        check("the player's own link: still a link", os.path.islink(account))
-        check("the player's own link: its target holds the save",
+        what = f"{sysctl}, root's own link"
+        check(f"{what}: status {status} {message}", status == 0)
+        check(f"{what}: still a link", os.path.islink(at("tmp")))
+        check(f"{what}: its target holds the save",
               pty_driver.possible_state(data) and struct.unpack("<hhhh", data)[0::2] == (690, 10))
-        after = snapshot(private)
-        before["own.dat"] = before["own.dat"][:4] + (data,)
-        check("the player's own link: its target's owner and mode, and nothing else changed", after == before)
-        check("the player's own link: nothing else in the working folder", os.listdir(work) == [pty_driver.FILE])
+        after = outside("tmp")
+        before["private/own.dat"] = before["private/own.dat"][:4] + (data,)
+        check(f"{what}: its target's owner and mode, and nothing else changed", after == before)
+        check(f"{what}: nothing else in the working folder", os.listdir(os.path.join(base, "tmp")) == [pty_driver.FILE])
+
+        # Root's own link through another's folder link, which leads into the
+        # private folder at the load and is swapped for their own folder
+        # during the betting: the save that follows would hand them what the
+        # load showed of the private file.
+        lay_out_base()
+        theirs = os.path.join(base, "theirs", "secret.dat")
+        with open(theirs, "wb") as f:
+            f.write(THEIRS)
+        os.chown(theirs, OTHER, OTHER)
+        others_link("../private", at("tmp", "nd"))
+        os.symlink("nd/secret.dat", at("tmp"))
+        before = snapshot(private, set())
+
+        def swap():
+            os.symlink("../theirs", at("tmp", "nd.new"))
+            os.lchown(at("tmp", "nd.new"), OTHER, OTHER)
+            os.rename(at("tmp", "nd.new"), at("tmp", "nd"))
+
+        status, message = play(binary, os.path.join(base, "tmp"), b"k2" + pty_driver.ACCOUNT.encode() + b"\r",
+                               swap, b"84\rx\r")
+        what = f"{sysctl}, a folder link swapped during the betting"
+        check(f"{what}: status {status} {message!r}", (status, message) == (0, ""))
+        check(f"{what}: their file as it was", open(theirs, "rb").read() == THEIRS)
+        check(f"{what}: the private folder as it was", snapshot(private, set()) == before)
+
+    try:
+        os.chmod(base, 0o755)
+        for value in ("0", "1"):
+            with open(SYSCTL, "w") as f:
+                f.write(value)
+            run_layouts(f"protected_symlinks={value}")
     finally:
+        with open(SYSCTL, "w") as f:
+            f.write(setting)
         shutil.rmtree(base, ignore_errors=True)
     return pty_driver.verdict(failures)
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The account file in a sticky folder that everyone may write: another
-# user's links are refused, a second name of a private file gets a file of
-# its own, the player's own link is followed, and root's private files stay
-# as they were. Needs root (as in CI); skips with a message otherwise.
+# The account file in folders that others may change, at fs.protected_symlinks
+# 0 and 1: another user's links, a chain through theirs, their folder link in
+# the middle of the way (also swapped during the betting), a second name of a
+# link of root's and a group member's link are refused; a second name of a
+# private file gets a file of its own; root's own link is followed; root's
+# private files stay as they were. Needs root and a writable sysctl (as in
+# CI); skips with a message otherwise.
 set -euo pipefail
 exec python3 "$(dirname "$0")/shared_folder.py" "$1"

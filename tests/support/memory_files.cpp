@@ -276,13 +276,14 @@ int m_openat(int dir, const char* path, int flags, mode_t mode) {
     const int access_mode = flags & O_ACCMODE;
     int node = p.node;
     if ((flags & O_PATH) != 0) {
-        // Only folders are named so here; no permission is asked.
+        // A descriptor that only names the entry, a link itself where no
+        // link is followed; no permission on it is asked.
         if (node < 0) return fail(ENOENT);
-        if (cache[node].kind != Kind::folder) return fail(ENOTDIR);
-        flags &= O_PATH | O_DIRECTORY | O_CLOEXEC;
+        if ((flags & O_DIRECTORY) && cache[node].kind != Kind::folder) return fail(ENOTDIR);
+        flags &= O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
     }
     if (node >= 0 && (flags & O_CREAT) && (flags & O_EXCL)) return fail(EEXIST);
-    if (node >= 0 && cache[node].kind == Kind::link) return fail(ELOOP);
+    if (node >= 0 && cache[node].kind == Kind::link && (flags & O_PATH) == 0) return fail(ELOOP);
     if (node < 0) {
         if (!(flags & O_CREAT)) return fail(ENOENT);
         if (!may(p.folder, 2)) return fail(EACCES);
@@ -440,14 +441,25 @@ int m_fstat(int fd, struct stat* info) {
     return 0;
 }
 
-int m_fstatat(int dir, const char* path, struct stat* info, int flags) {
-    called("fstatat");
-    if ((flags & ~AT_SYMLINK_NOFOLLOW) != 0) return fail(EINVAL);
-    Place p;
-    if (!locate_at(dir, path, (flags & AT_SYMLINK_NOFOLLOW) == 0, p)) return -1;
-    if (p.node < 0) return fail(ENOENT);
-    fill(p.node, info);
-    return 0;
+ssize_t m_readlinkat(int dir, const char* path, char* target, std::size_t size) {
+    called("readlinkat");
+    int node;
+    if (*path == '\0') {
+        // The link that the descriptor itself names.
+        const OpenFile* f = any_descriptor(dir);
+        if (f == nullptr) return fail(EBADF);
+        node = f->node;
+    } else {
+        Place p;
+        if (!locate_at(dir, path, false, p)) return -1;
+        if (p.node < 0) return fail(ENOENT);
+        node = p.node;
+    }
+    if (cache[node].kind != Kind::link) return fail(EINVAL);
+    const std::string& to = cache[node].data;
+    std::size_t n = std::min(size, to.size());
+    std::memcpy(target, to.data(), n);
+    return static_cast<ssize_t>(n);
 }
 
 uid_t m_geteuid() {
@@ -467,9 +479,17 @@ void list_node(int folder, std::vector<Listed>& out) {
 
 }  // namespace
 
-const AccountFileCalls CALLS = {m_openat,  m_read,     m_write,    m_pwrite, m_ftruncate,
-                                m_fsync,   m_fchmod,   m_fchown,   m_close,  m_fstat,
-                                m_fstatat, m_renameat, m_unlinkat, m_geteuid};
+const AccountFileCalls CALLS = {m_openat,     m_read,     m_write,    m_pwrite, m_ftruncate,
+                                m_fsync,      m_fchmod,   m_fchown,   m_close,  m_fstat,
+                                m_readlinkat, m_renameat, m_unlinkat, m_geteuid};
+
+int stat_at(std::string_view path, struct stat* info, bool follow) {
+    Place p;
+    if (!locate(0, path, follow, p)) return -1;
+    if (p.node < 0) return fail(ENOENT);
+    fill(p.node, info);
+    return 0;
+}
 
 void reset(const std::vector<Entry>& entries) {
     cache.clear();

@@ -1,12 +1,11 @@
 // Files kept in memory behind the account file calls: a working folder with
 // its files, folders and symbolic links, their owners, groups and modes (the
-// sticky bit among them), descriptors of folders, what of each has reached
-// the disk and what is still only in the cache, and the states a power cut
-// could leave. The layer keeps a sticky folder's rule on renames and
-// removals, but none of the kernel's protected_symlinks or protected_regular
-// rules: it stands for a system where those are off, so that what the game
-// refuses there it refuses by its own checks. No call of the layer reaches
-// the system.
+// sticky bit among them), descriptors of folders and of entries that only
+// name them, what of each has reached the disk and what is still only in the
+// cache, and the states a power cut could leave. The layer keeps a sticky folder's rule on renames
+// and removals, but none of the kernel's protected_symlinks or protected_regular rules: it stands
+// for a system where those are off, so that what the game refuses there it refuses by its own
+// checks. No call of the layer reaches the system.
 #pragma once
 
 #include <sys/stat.h>
@@ -72,6 +71,10 @@ void set_process(uid_t euid, gid_t egid, mode_t umask);
 // The working folder's entries (or those of a folder below it), in name order.
 void list(std::vector<Listed>& out, std::string_view folder = ".");
 std::vector<Listed> list(std::string_view folder = ".");
+
+// The status of the entry at `path`, through its last link where `follow`:
+// 0, or -1 with errno set. A look of the test's own, no call of the game's.
+int stat_at(std::string_view path, struct stat* info, bool follow = true);
 
 // The bytes of the file at `path`, through links; none when there is no file.
 std::optional<std::string> file_at(std::string_view path);

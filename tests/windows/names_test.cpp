@@ -48,11 +48,11 @@ TEST_F(WindowsNamesTest, ANameTypedInLatin1FindsItsOwnFileAgainUnderThatName) {
 
 TEST_F(WindowsNamesTest, NamesThatChangeWhatThePathMeansAreRefusedAtThePrompt) {
     const std::vector<std::string> refused = {
-        "a\\b",  "a/b",  "c:x",   "acct:s",  "CON",     "con",    "Con",    "PRN",
-        "aux",   "NUL",  "COM1",  "com9",    "LPT1",    "lpt9",   "CONIN$", "conout$",
-        "con.x", "CON ", "nul.a", "COM\xB9", "lpt\xB2", "COM\xB3"};
+        "a\\b",  "a/b",     "c:x",     "acct:s",  "CON",  "con",    "Con",     "PRN",   "aux",
+        "NUL",   "COM1",    "com9",    "LPT1",    "lpt9", "CONIN$", "conout$", "con.x", "CON ",
+        "nul.a", "COM\xB9", "lpt\xB2", "COM\xB3", "COM0", "lpt0",   "Com0.dat"};
     for (const auto& name : refused) EXPECT_FALSE(account_name_allowed(name)) << name;
-    const std::vector<std::string> taken = {"bob",       "CONX", "xcon", "COM",  "COM0",
+    const std::vector<std::string> taken = {"bob",       "CONX", "xcon", "COM",  "COM00",
                                             "COM10",     "LPT",  "nu l", "..",   "a.b ",
                                             "J\xFCrgen", "a*b",  "a?b",  " con", "CON$"};
     for (const auto& name : taken) EXPECT_TRUE(account_name_allowed(name)) << name;

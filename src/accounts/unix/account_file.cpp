@@ -1,9 +1,11 @@
 // The account file on Linux: the file calls of the save and the load, the
-// save's temporary file and rename, its rewrite in place, and the rules of
-// a shared folder such as /tmp, all relative to one descriptor of the
-// working folder.
+// way from the working folder to the file, walked one entry at a time and
+// judged at every step, the save's temporary file and rename in the working
+// folder, and its rewrite in place.
 #ifndef _GNU_SOURCE
-#define _GNU_SOURCE  // O_PATH, a Linux descriptor that only names a folder; S_ISVTX
+// O_PATH, a Linux descriptor that only names an entry, is no part of POSIX:
+// asked for here, where it is used, also in a build that defines none.
+#define _GNU_SOURCE
 #endif
 #include "accounts/account_file.h"
 
@@ -13,9 +15,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "accounts/unix/file_calls.h"
 #include "accounts/unix/file_name.h"
@@ -37,6 +44,19 @@ constexpr int TEMP_ATTEMPTS = 100;
 // Every open: a pipe or a device never holds the game up, a terminal never
 // becomes the game's own, and no program the game starts inherits the file.
 constexpr int OPEN_FLAGS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// Every step of the way to the file: a descriptor that only names the entry,
+// whatever it is, opening no file or device and following no link.
+constexpr int STEP_FLAGS = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+// Several games may save one account at once: where another's rename
+// replaced the file between the step that found it and its open, the way is
+// walked again, up to this many times in all.
+constexpr int WALK_ATTEMPTS = 100;
+// Links followed on one way at most, as by the kernel's own lookups.
+constexpr int LINK_LIMIT = 40;
+// How long an open waits for another program to give up its lease on the
+// file, and the pause between its tries.
+constexpr auto LEASE_WAIT = std::chrono::milliseconds(250);
+constexpr long LEASE_PAUSE_NS = 10'000'000;
 
 // The call, made again for as long as a signal interrupts it: Ctrl-C or a
 // hang-up during a file call then ends the game at its next wait, by the
@@ -58,6 +78,14 @@ class Descriptor {
     explicit Descriptor(int fd) : fd_(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ACCOUNT_FILE_CALLS.close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     ~Descriptor() {
         if (fd_ >= 0) ACCOUNT_FILE_CALLS.close(fd_);
     }
@@ -99,47 +127,187 @@ void open_folder(Folder& folder) {
     if (ACCOUNT_FILE_CALLS.fstat(fd, &folder.info) != 0) io_error(errno);
 }
 
-bool sticky(const Folder& folder) {
-    return (folder.info.st_mode & S_ISVTX) != 0;
+// Who may change a folder's entries, which decides what in it is trusted:
+// an entry that anyone else may put there or swap could lead the game to a
+// file of their choosing, to write, create or show with the game's rights.
+enum class Kind {
+    // The user's or root's, writable by no one else: every entry is trusted.
+    private_folder,
+    // The user's or root's, sticky and writable by its group or by others,
+    // as /tmp: only an entry of the user or root, which nobody else may
+    // rename or remove there, is trusted.
+    shared_folder,
+    // Any other, such as another user's folder or one that others may write
+    // without the sticky bit: nothing in it is trusted.
+    foreign_folder,
+};
+
+bool users_or_roots(uid_t owner, uid_t me) {
+    return owner == me || owner == 0;
 }
 
-// The kernel's protected_symlinks rule, kept whatever the system's setting:
-// in a sticky folder that others may write (such as /tmp), a symbolic link
-// is followed only when it is the user's own or the folder owner's. Anyone
-// may plant a link there; following theirs would let them choose the file
-// the game writes, creates or shows, with the game's rights.
-bool may_follow(const Folder& folder, const struct stat& link, uid_t me) {
-    const bool shared = sticky(folder) && (folder.info.st_mode & S_IWOTH) != 0;
-    return !shared || link.st_uid == me || link.st_uid == folder.info.st_uid;
+Kind kind_of(const struct stat& folder, uid_t me) {
+    if (!users_or_roots(folder.st_uid, me)) return Kind::foreign_folder;
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return Kind::private_folder;
+    return (folder.st_mode & S_ISVTX) != 0 ? Kind::shared_folder : Kind::foreign_folder;
 }
 
-// The kernel's protected_regular=2 rule: in a sticky folder that others or
-// the folder's group may write, an existing file is written only when it is
-// the user's own or the folder owner's. Anyone there may have put a file of
-// theirs under the account's name for the game to fill.
-bool guards_files(const Folder& folder) {
-    return sticky(folder) && (folder.info.st_mode & (S_IWOTH | S_IWGRP)) != 0;
+bool trusted(Kind folder, const struct stat& entry, uid_t me) {
+    return folder == Kind::private_folder ||
+           (folder == Kind::shared_folder && users_or_roots(entry.st_uid, me));
 }
 
-// The account file is a symbolic link: the open that follows none gave
-// ELOOP. Opens it through the link, the kernel following it, where the rule
-// above allows; "Access denied" where it does not. -1 with errno set when
-// the open fails (ENOENT: the link leads nowhere, and nothing is created).
-int open_through_link(const Folder& folder, const char* name, int access) {
-    struct stat link {};
-    if (again(ACCOUNT_FILE_CALLS.fstatat, folder.fd.get(), name, &link, AT_SYMLINK_NOFOLLOW) != 0) {
-        return -1;
+// Where the account file's name leads: the end of the way from the working
+// folder, walked one entry at a time by walk().
+struct Way {
+    enum End { found, none, refused } end = none;
+    Descriptor own_folder{};           // the folder that holds the entry, when not the working one
+    int folder = -1;                   // that folder's descriptor
+    Kind kind = Kind::foreign_folder;  // and what its entries are worth
+    std::string name{};                // the entry's name in that folder
+    struct stat info {};               // of the entry found
+    bool linked = false;               // the way followed a link
+    bool trusted = true;               // nobody but the user and root could change any step of it
+};
+
+// Puts the parts of a link's target in front of those still to walk, which
+// are kept with the next one last. A target that ends in '/' must be a folder.
+void put_ahead(std::vector<std::string>& parts, const std::string& target) {
+    std::vector<std::string> ahead;
+    std::size_t at = 0;
+    while (at < target.size()) {
+        std::size_t end = target.find('/', at);
+        if (end == std::string::npos) end = target.size();
+        if (end > at) ahead.push_back(target.substr(at, end - at));
+        at = end + 1;
     }
-    // Anything but a link here now was put in its place since the open:
-    // refused rather than looked at again.
-    if (!S_ISLNK(link.st_mode) || !may_follow(folder, link, ACCOUNT_FILE_CALLS.geteuid())) {
-        io_error(EACCES);
+    if (target.back() == '/') ahead.emplace_back(".");
+    parts.insert(parts.end(), ahead.rbegin(), ahead.rend());
+}
+
+// Walks from the working folder to the entry `name` leads to, one entry at a
+// time: each is named by a descriptor of its own that follows no link,
+// relative to the folder before it, and judged by fstat of that descriptor.
+// A link is read on its own descriptor and followed only when nobody but the
+// user and root can have put it there or given it a second name, and then
+// only through private or shared folders to trusted entries: another user's
+// link anywhere on the way, or one in a folder anyone may change, would let
+// them choose the file. The kernel's protected_symlinks rule looks only at
+// the last link of a path, and is not relied on. At most 40 links are
+// followed, as by the kernel. A ".." is judged as an entry of the folder it
+// leaves, owned by the folder it leads to.
+void walk(const Folder& work, const std::string& name, Way& way) {
+    const uid_t me = ACCOUNT_FILE_CALLS.geteuid();
+    std::vector<std::string> parts = {name};
+    struct stat folder_info = work.info;
+    way.folder = work.fd.get();
+    int links = 0;
+    while (!parts.empty()) {
+        const std::string part = std::move(parts.back());
+        parts.pop_back();
+        const bool last = parts.empty();
+        way.kind = kind_of(folder_info, me);
+        way.name = part;
+        if (way.linked && way.kind == Kind::foreign_folder) {
+            way.end = Way::refused;
+            return;
+        }
+        if (part == "." && !last) continue;
+        int fd = again(ACCOUNT_FILE_CALLS.openat, way.folder, part.c_str(), STEP_FLAGS, mode_t{0});
+        if (fd < 0) {
+            if (errno != ENOENT) io_error(errno);
+            way.end = Way::none;
+            return;
+        }
+        Descriptor entry(fd);
+        struct stat info {};
+        if (ACCOUNT_FILE_CALLS.fstat(fd, &info) != 0) io_error(errno);
+        const bool step_trusted = trusted(way.kind, info, me);
+        way.trusted = way.trusted && step_trusted;
+        if (S_ISLNK(info.st_mode)) {
+            if (!step_trusted || !users_or_roots(info.st_uid, me) || info.st_nlink != 1 ||
+                ++links > LINK_LIMIT) {
+                way.end = Way::refused;
+                return;
+            }
+            char target[PATH_MAX];
+            ssize_t n = again(ACCOUNT_FILE_CALLS.readlinkat, fd, "", target, sizeof target);
+            if (n < 0) io_error(errno);
+            way.linked = true;
+            // A target longer than any path cannot be followed; an empty one leads nowhere.
+            if (static_cast<std::size_t>(n) >= sizeof target) {
+                way.end = Way::refused;
+                return;
+            }
+            if (n == 0) {
+                way.end = Way::none;
+                return;
+            }
+            const std::string to(target, static_cast<std::size_t>(n));
+            put_ahead(parts, to);
+            if (to.front() == '/') {
+                int root = again(ACCOUNT_FILE_CALLS.openat, AT_FDCWD, "/", STEP_FLAGS | O_DIRECTORY,
+                                 mode_t{0});
+                if (root < 0) io_error(errno);
+                way.own_folder = Descriptor(root);
+                way.folder = root;
+                if (ACCOUNT_FILE_CALLS.fstat(root, &folder_info) != 0) io_error(errno);
+            }
+            continue;
+        }
+        if (way.linked && !step_trusted) {
+            way.end = Way::refused;
+            return;
+        }
+        if (last) {
+            way.end = Way::found;
+            way.info = info;
+            return;
+        }
+        // Anything but a folder in the middle of the way: it leads nowhere.
+        if (!S_ISDIR(info.st_mode)) {
+            way.end = Way::none;
+            return;
+        }
+        way.own_folder = std::move(entry);
+        way.folder = way.own_folder.get();
+        folder_info = info;
     }
-    // Between that look and this open nobody else can put another link in
-    // its place: in a sticky folder only an entry's owner, the folder's owner
-    // and root may rename or remove it, and this link is the user's or the
-    // folder owner's. In any other folder every link may be followed.
-    return again(ACCOUNT_FILE_CALLS.openat, folder.fd.get(), name, access | OPEN_FLAGS, mode_t{0});
+}
+
+// How an open of the entry a way found went.
+enum class Opened {
+    yes,
+    no,       // errno set: ENOENT when it has gone, EACCES when a lease is kept
+    changed,  // another entry stands under its name since, as after another game's save
+};
+
+// Opens the entry the way found, to read or write it: relative to the folder
+// that holds it and following no link, so that it is that very entry or
+// nothing. Another program's lease on the file is waited for a moment.
+Opened open_found(const Way& way, int access, Descriptor& file, struct stat& info) {
+    const auto give_up = std::chrono::steady_clock::now() + LEASE_WAIT;
+    int fd;
+    for (;;) {
+        fd = again(ACCOUNT_FILE_CALLS.openat, way.folder, way.name.c_str(),
+                   access | O_NOFOLLOW | OPEN_FLAGS, mode_t{0});
+        // The open has asked the lease's holder to let go: it has a moment to.
+        if (fd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
+            std::chrono::steady_clock::now() >= give_up) {
+            break;
+        }
+        const timespec pause{0, LEASE_PAUSE_NS};
+        nanosleep(&pause, nullptr);
+    }
+    if (fd < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) errno = EACCES;
+        // A link, or a pipe or socket that nothing reads, in its place.
+        return errno == ELOOP || errno == ENXIO ? Opened::changed : Opened::no;
+    }
+    file.reset(fd);
+    if (ACCOUNT_FILE_CALLS.fstat(fd, &info) != 0) io_error(errno);
+    return info.st_dev == way.info.st_dev && info.st_ino == way.info.st_ino ? Opened::yes
+                                                                            : Opened::changed;
 }
 
 // The letters of the next temporary name, from a source seeded once.
@@ -175,14 +343,21 @@ int create_temp(const std::string& prefix, mode_t mode, TempFile& temp) {
     return -1;
 }
 
+// What a replacement does where the new file cannot be given the old one's
+// owner and group.
+enum class Unowned {
+    in_place,  // nothing: the caller rewrites the old file in place
+    kept,      // it stays the game's own, with the old mode less its set-id bits
+};
+
 // Writes the bytes to a temporary file in the working folder, flushes it,
 // gives it the owner, group and mode of `old` (the account file as it
 // stands, or none for a new one), renames it over the account file and
 // flushes the folder. False, with nothing left behind, where the new file
-// cannot have the old one's owner and `may_fall_back`: the caller then
-// rewrites the old file in place.
+// cannot have the old one's owner and `unowned` says the caller writes in
+// place instead.
 bool replace(const Folder& folder, const std::string& name, const unsigned char* bytes,
-             const struct stat* old, bool may_fall_back) {
+             const struct stat* old, Unowned unowned) {
     TempFile temp{folder.fd.get()};
     Descriptor fd(create_temp(save_temp_prefix(name), old != nullptr ? 0600 : 0666, temp));
     if (fd.get() < 0) io_error(errno);
@@ -197,11 +372,13 @@ bool replace(const Folder& folder, const std::string& name, const unsigned char*
     }
     if (old != nullptr) {
         // The owner first: a change of owner takes away the set-id bits of the mode.
+        mode_t mode = old->st_mode & 07777;
         if (ACCOUNT_FILE_CALLS.fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
-            if (errno != EPERM || !may_fall_back) io_error(errno);
-            return false;
+            if (errno != EPERM) io_error(errno);
+            if (unowned == Unowned::in_place) return false;
+            mode &= 0777;
         }
-        if (ACCOUNT_FILE_CALLS.fchmod(fd.get(), old->st_mode & 07777) != 0) io_error(errno);
+        if (ACCOUNT_FILE_CALLS.fchmod(fd.get(), mode) != 0) io_error(errno);
     }
     if (again(ACCOUNT_FILE_CALLS.fsync, fd.get()) != 0) io_error(errno);
     fd.close_checked();
@@ -231,59 +408,103 @@ void rewrite_in_place(Descriptor& file, const unsigned char* bytes) {
 }
 
 // Writes the account file: the decisions of the save, each taken from fstat
-// of the descriptor that is then written.
-void save(const Folder& folder, const std::string& name, const unsigned char* bytes) {
-    const int dir = folder.fd.get();
-    int fd = again(ACCOUNT_FILE_CALLS.openat, dir, name.c_str(), O_WRONLY | O_NOFOLLOW | OPEN_FLAGS,
-                   mode_t{0});
-    // ELOOP from an open that follows no link: the name is a symbolic link.
-    const bool linked = fd < 0 && errno == ELOOP;
-    if (linked) fd = open_through_link(folder, name.c_str(), O_WRONLY);
-    if (fd < 0) {
+// of the descriptor they concern. False, having written nothing, where the
+// entry the way found was replaced before it could be opened.
+bool save_by_way(const Folder& folder, const std::string& name, const unsigned char* bytes) {
+    Way way;
+    walk(folder, name, way);
+    // A link that may not be followed: nothing is opened, made or renamed.
+    if (way.end == Way::refused) io_error(EACCES);
+    if (way.end == Way::none) {
         // No account file yet: a new one, made by the rename, which puts a
         // file of the game's own under the name. A link that leads nowhere
         // creates nothing: "File not found".
-        if (errno == ENOENT && !linked) {
-            replace(folder, name, bytes, nullptr, false);
-            return;
-        }
-        // A pipe that nothing reads is no account file.
-        io_error(errno == ENXIO ? EACCES : errno);
+        if (way.linked) io_error(ENOENT);
+        replace(folder, name, bytes, nullptr, Unowned::kept);
+        return true;
     }
-    Descriptor file(fd);
+    // Only a plain file is an account file. A pipe, a socket or a device
+    // under its name, or where its link leads, is left as it is, never
+    // opened: a rename would put a file in its place.
+    if (!S_ISREG(way.info.st_mode)) io_error(S_ISDIR(way.info.st_mode) ? EISDIR : EACCES);
+    const uid_t me = ACCOUNT_FILE_CALLS.geteuid();
+    // A file is written where it stands only where nobody else can have
+    // chosen it: in a private folder through trusted steps, or in a shared
+    // one as the user's own file of one name (the kernel's
+    // protected_regular=2 rule). Anyone else there may have put a file, a
+    // second name of a file they could not write, or a link to one, under
+    // the name. Elsewhere the rename gives the account's name a file of the
+    // game's own in the working folder, which writes through nothing.
+    const bool in_place_allowed =
+        way.trusted &&
+        (way.kind == Kind::private_folder ||
+         (way.kind == Kind::shared_folder && way.info.st_uid == me && way.info.st_nlink == 1));
+    if (!in_place_allowed) {
+        replace(folder, name, bytes, &way.info, Unowned::kept);
+        return true;
+    }
+    Descriptor file;
     struct stat info {};
-    if (ACCOUNT_FILE_CALLS.fstat(fd, &info) != 0) io_error(errno);
-    // Only a plain file is an account file. A pipe or a device under its
-    // name, or where its link leads, is left as it is: a rename would put a
-    // file in its place.
-    if (!S_ISREG(info.st_mode)) io_error(S_ISDIR(info.st_mode) ? EISDIR : EACCES);
+    switch (open_found(way, O_WRONLY, file, info)) {
+        case Opened::changed:
+            return false;
+        case Opened::no:
+            // Gone since it was found: as for no file, but through a link.
+            if (errno != ENOENT || way.linked) io_error(errno);
+            replace(folder, name, bytes, nullptr, Unowned::kept);
+            return true;
+        case Opened::yes:
+            break;
+    }
     // A link is written through, where it leads: nothing is made or renamed
     // in the target's folder.
-    if (linked) return rewrite_in_place(file, bytes);
-    const uid_t me = ACCOUNT_FILE_CALLS.geteuid();
-    const bool hard_linked = info.st_nlink > 1;
-    if (guards_files(folder)) {
-        if (info.st_uid != me && info.st_uid != folder.info.st_uid) io_error(EACCES);
-        // Anyone there may have given the file its other name, to a file of
-        // theirs they could not write themselves: it is never written in
-        // place there. The rename gives this name a file of its own and
-        // leaves the other names as they were; where the new file cannot
-        // have the old one's owner and group, "Access denied".
-        if (hard_linked) {
-            replace(folder, name, bytes, &info, false);
-            file.close_checked();
-            return;
-        }
+    if (way.linked) {
+        rewrite_in_place(file, bytes);
+        return true;
     }
     // A rename would give a second hard link's name, or another's file, a
     // file of this process's own; in a folder that cannot be flushed, a
     // rename would not be sure to outlast a power cut, while the file's own
     // flush makes sure of a write in place.
-    if (hard_linked || (me != 0 && info.st_uid != me) || !folder.flushable) {
-        return rewrite_in_place(file, bytes);
+    if (info.st_nlink > 1 || (me != 0 && info.st_uid != me) || !folder.flushable ||
+        !replace(folder, name, bytes, &info, Unowned::in_place)) {
+        rewrite_in_place(file, bytes);
+        return true;
     }
-    if (!replace(folder, name, bytes, &info, true)) return rewrite_in_place(file, bytes);
     file.close_checked();
+    return true;
+}
+
+// Reads the account file into `bytes`: none when there is no account of
+// that name; false, having read nothing, where the entry the way found was
+// replaced before it could be opened.
+bool read_by_way(const Folder& folder, const std::string& name, std::optional<std::size_t>& got,
+                 unsigned char* bytes) {
+    Way way;
+    walk(folder, name, way);
+    // A link that may not be followed or leads nowhere names no account; nor
+    // does a folder, a pipe, a socket or a device, which is never opened.
+    if (way.end != Way::found || !S_ISREG(way.info.st_mode)) return true;
+    Descriptor file;
+    struct stat info {};
+    switch (open_found(way, O_RDONLY, file, info)) {
+        case Opened::changed:
+            return false;
+        case Opened::no:
+            if (errno != ENOENT) io_error(errno);
+            return true;
+        case Opened::yes:
+            break;
+    }
+    got = 0;
+    while (*got < FILE_BYTES) {
+        ssize_t n = again(ACCOUNT_FILE_CALLS.read, file.get(), bytes + *got, FILE_BYTES - *got);
+        if (n < 0) io_error(errno);
+        if (n == 0) break;
+        *got += static_cast<std::size_t>(n);
+    }
+    file.close_checked();
+    return true;
 }
 
 }  // namespace unix_account_file
@@ -291,8 +512,8 @@ void save(const Folder& folder, const std::string& name, const unsigned char* by
 using namespace unix_account_file;
 
 const AccountFileCalls SYSTEM_FILE_CALLS = {
-    system_openat, ::read,  ::write, ::pwrite,  ::ftruncate, ::fsync,    ::fchmod,
-    ::fchown,      ::close, ::fstat, ::fstatat, ::renameat,  ::unlinkat, ::geteuid};
+    system_openat, ::read,  ::write, ::pwrite,     ::ftruncate, ::fsync,    ::fchmod,
+    ::fchown,      ::close, ::fstat, ::readlinkat, ::renameat,  ::unlinkat, ::geteuid};
 AccountFileCalls ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
 
 bool account_name_allowed(const Text& name) {
@@ -304,7 +525,9 @@ void write_account_file(const Text& file_name, const AccountBytes& bytes) {
     const std::string name = system_file_name(file_name);
     Folder folder;
     open_folder(folder);
-    save(folder, name, bytes);
+    for (int attempt = 1; !save_by_way(folder, name, bytes); ++attempt) {
+        if (attempt == WALK_ATTEMPTS) io_error(EACCES);
+    }
     folder.fd.close_checked();
 }
 
@@ -312,28 +535,12 @@ bool read_account_file(const Text& file_name, AccountBytes& bytes, std::size_t& 
     const std::string name = system_file_name(file_name);
     Folder folder;
     open_folder(folder);
-    int fd = again(ACCOUNT_FILE_CALLS.openat, folder.fd.get(), name.c_str(),
-                   O_RDONLY | O_NOFOLLOW | OPEN_FLAGS, mode_t{0});
-    if (fd < 0 && errno == ELOOP) fd = open_through_link(folder, name.c_str(), O_RDONLY);
-    if (fd < 0) {
-        // No file of that name, or a link that leads nowhere: not found.
-        if (errno == ENOENT || errno == ENOTDIR) return false;
-        io_error(errno);
+    std::optional<std::size_t> read;
+    for (int attempt = 1; !read_by_way(folder, name, read, bytes); ++attempt) {
+        if (attempt == WALK_ATTEMPTS) io_error(EACCES);
     }
-    Descriptor file(fd);
-    struct stat info {};
-    if (ACCOUNT_FILE_CALLS.fstat(fd, &info) != 0) io_error(errno);
-    // Only a plain file is an account: a folder, a pipe or a device of that
-    // name is none.
-    const bool account = S_ISREG(info.st_mode);
-    got = 0;
-    while (account && got < FILE_BYTES) {
-        ssize_t n = again(ACCOUNT_FILE_CALLS.read, fd, bytes + got, FILE_BYTES - got);
-        if (n < 0) io_error(errno);
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    file.close_checked();
+    if (!read) return false;
     folder.fd.close_checked();
-    return account;
+    got = *read;
+    return true;
 }

@@ -12,8 +12,9 @@
 
 // The file calls of the save and the load. They are the system's own; tests
 // replace one at a time to make it fail, or all of them with files kept in
-// memory. Every name is looked up relative to a descriptor of the working
-// folder, and every decision is taken from fstat of the descriptor then used.
+// memory. Every name is looked up one step at a time, relative to a
+// descriptor of the folder that holds it, and every decision is taken from
+// fstat of the descriptor then used; a link is read on its own descriptor.
 struct AccountFileCalls {
     int (*openat)(int dir, const char* name, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* data, std::size_t size);
@@ -25,7 +26,7 @@ struct AccountFileCalls {
     int (*fchown)(int fd, uid_t owner, gid_t group);
     int (*close)(int fd);
     int (*fstat)(int fd, struct stat* info);
-    int (*fstatat)(int dir, const char* name, struct stat* info, int flags);
+    ssize_t (*readlinkat)(int dir, const char* name, char* target, std::size_t size);
     int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
     int (*unlinkat)(int dir, const char* name, int flags);
     uid_t (*geteuid)();

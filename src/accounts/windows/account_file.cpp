@@ -261,7 +261,7 @@ void replace(const std::wstring& folder, const std::wstring& name, const Text& f
 }
 
 // Whether `text` is, in any letter case, one of the names Windows keeps for
-// its devices: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 (also with the
+// its devices: CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 (also with the
 // superscript digits 1 to 3 of Latin-1), CONIN$ and CONOUT$.
 bool device_name(const Text& text) {
     std::string upper;
@@ -274,7 +274,7 @@ bool device_name(const Text& text) {
         return false;
     }
     const auto digit = static_cast<unsigned char>(upper[3]);
-    return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
 }
 
 }  // namespace windows_account_file
