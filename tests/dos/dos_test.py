@@ -125,15 +125,22 @@ def load(run):
     assert run.files == {"ANN.DAT": account(500, 700, 0, 0)}, "the load changed the file"
 
 
-def short_file(run):
-    expect_ended(run, STOP_STATUS, 3)
-    expect_report(run, "Read past end of file", ["LOADGAME()", "PROGRAM()"])
+def short_file(data):
+    """A load of an account file of `data`, too short: the stop, the file kept."""
+    def check(run):
+        expect_rows(run, {1: "Input account: ann", 2: "IF account=x then EXIT"})
+        expect_ended(run, STOP_STATUS, 3)
+        expect_report(run, "Read past end of file", ["LOADGAME()", "PROGRAM()"])
+        assert run.files == {"ANN.DAT": data}, run.files
+    return check
 
 
 def range_stop(run):
     # Whoever wins the hand is paid past 32767: the stop comes from the
     # settlement, before the player can stand.
     expect_report(run, "Range check error", ["store(short&, int)", "JUDGE", "PLAY()"])
+    assert run.rows()[0].startswith("ann: 32757 BET: 10 "), run.rows()[0]
+    expect_rows(run, {2: " " * 49 + "4: CALL CARD"})
     assert run.vectors == "kept" and run.how == 0
     assert values_of(run.files["ANN.DAT"])[0] == 32757
 
@@ -222,6 +229,8 @@ def critical_error_in_save(run):
     # game behind its back. (The write itself then goes on here.)
     assert run.critical_answer == 3, f"answered {run.critical_answer}, not Fail"
     assert run.how == 0 and run.status == 0 and run.vectors == "kept"
+    expect_rows(run, {2: " " * 49 + "4: CALL CARD"})
+    assert values_of(run.files["ANN.DAT"])[0] == 990 and set(run.files) == {"ANN.DAT"}
 
 
 def keyboard_typing(run):
@@ -229,18 +238,21 @@ def keyboard_typing(run):
     # F11 and F1 are not typed into the name; Up bets nothing.
     expect_rows(run, betting_rows("ann", 1000, 0))
     expect_ended(run, 0, 14)
+    assert run.files == {}
 
 
 def keyboard_ctrl_c(run):
     expect_rows(run, {1: "Input account: (length<=8)(account <> x)a"})
     expect_ended(run, CTRL_C_STATUS, 2)
+    assert run.files == {}
 
 
 def directory_in_the_way(run):
     # The save cannot replace a folder named like the file: Access denied,
     # and the folder stays.
     expect_report(run, "Access denied", ["SAVE()", "PLAY()"])
-    assert run.vectors == "kept"
+    expect_rows(run, betting_rows("ann", 990, 10))
+    expect_ended(run, STOP_STATUS, 14)
     assert "ANN.DAT" not in run.files
 
 
@@ -283,6 +295,7 @@ def no_386(run):
     assert run.output == b"TORVANE needs an 80386 or later processor.\r\n", run.output
     assert run.status == 1 and run.how == 0 and run.vectors == "kept"
     assert "Press any key" not in "".join(run.rows())
+    assert run.files == {}
 
 
 def as_if_no_386(program):
@@ -313,11 +326,11 @@ CASES = {
     "new_account": (TITLE + b"1" + NAME_KEYS + b"8882x", {}, "", new_account_and_betting),
     "hand_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "", hand_and_its_save),
     "load": (TITLE + b"2" + NAME_KEYS + b"8x", {"ANN.DAT": account(500, 700, 0, 0)}, "", load),
-    "short_file_0": (TITLE + b"2" + NAME_KEYS, {"ANN.DAT": b""}, "", short_file),
+    "short_file_0": (TITLE + b"2" + NAME_KEYS, {"ANN.DAT": b""}, "", short_file(b"")),
     "short_file_3": (TITLE + b"2" + NAME_KEYS, {"ANN.DAT": account(500, 700, 0, 0)[:3]}, "",
-                     short_file),
+                     short_file(account(500, 700, 0, 0)[:3])),
     "short_file_7": (TITLE + b"2" + NAME_KEYS, {"ANN.DAT": account(500, 700, 0, 0)[:7]}, "",
-                     short_file),
+                     short_file(account(500, 700, 0, 0)[:7])),
     "range_stop": (TITLE + b"2" + NAME_KEYS + b"84" + b"4" * 20,
                    {"ANN.DAT": account(32767, 32767, 0, 0)}, "", range_stop),
     "extended_keys": (TITLE + b"1" + b"a" + extended(75) + b"n" + extended(19) + b"\0\x03"
