@@ -223,6 +223,17 @@ def interrupted_in_save(run):
     assert run.returns == 1, "the handler did not let the save's call go on"
 
 
+def ctrl_break_in_pause(run):
+    # Raised at the first slice of the pause after the player stands: the
+    # game ends with 130 at the end of that slice, before the hand's end
+    # ("Press any key to continue...") comes.
+    assert run.status == CTRL_C_STATUS and run.how == 0 and run.vectors == "kept"
+    assert run.returns == 1
+    assert "END" in run.rows()[6], run.rows()[6]  # row 7: the player stood
+    assert not any("Press any key" in row for row in run.rows()), "the pause went on"
+    assert values_of(run.files["ANN.DAT"])[0] == 990
+
+
 def critical_error_in_save(run):
     # DOS's critical error on the save's write, answered Abort by the
     # player: the game's handler makes it Fail, so that DOS does not end the
@@ -348,6 +359,7 @@ CASES = {
     "ctrl_break_prompt": (TITLE + b"1an\rx", {}, "/B04", ctrl_break_at_prompt),
     "ctrl_c_int23_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/W01", interrupted_in_save),
     "ctrl_break_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/X01", interrupted_in_save),
+    "ctrl_break_pause": (TITLE + b"1" + NAME_KEYS + b"842 x", {}, "/P01", ctrl_break_in_pause),
     "critical_error_save": (TITLE + b"1" + NAME_KEYS + b"84x", {}, "/E01", critical_error_in_save),
     # A list of keys: typed on the keyboard rather than read from a file.
     "keyboard": (KEYBOARD_NAME, {}, "", keyboard_typing),

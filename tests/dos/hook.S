@@ -6,7 +6,8 @@
 // (int 1Bh, as the BIOS does from the keyboard) at the child's n-th key read
 // or n-th write to a file, just before the call goes on to DOS, or a
 // critical error (int 24h, as DOS does for a disk that is not ready) at its
-// n-th write, keeping the handler's answer.
+// n-th write, keeping the handler's answer. A second handler, on int 15h,
+// raises Ctrl-Break at the child's n-th wait of the BIOS.
 
 	.code16
 	.section .text.hook,"ax",@progbits
@@ -91,6 +92,25 @@ critical_popped:
 abort_answer:
 	movb	$2, %al
 	iret
+
+// The BIOS's wait (int 15h function 86h), which the child's pauses make in
+// slices: Ctrl-Break at its n-th wait, as the keyboard's interrupt would
+// raise it while the child pauses.
+	.globl	int15_hook
+	.type	int15_hook, @function
+int15_hook:
+	cmpb	$0x86, %ah
+	jne	1f
+	incw	%cs:hook_waits
+	pushw	%ax
+	movw	%cs:hook_waits, %ax
+	cmpw	%ax, %cs:hook_break_at_wait
+	popw	%ax
+	jne	1f
+	int	$0x1B
+	incw	%cs:hook_returns
+1:	ljmp	*%cs:hook_old_int15
+	.size	int15_hook, .-int15_hook
 
 // The first key read or output: the time, the largest free block and the
 // child's PSP.

@@ -9,12 +9,13 @@
 // child's first key read or output, the memory the child took and the part
 // of its stack it used, and how
 // often a Ctrl-C or Ctrl-Break it raised came back to it.
-//   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] [/Enn] [/S00] PROGRAM
+//   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] [/Enn] [/Pnn] [/S00] PROGRAM
 // (nn hexadecimal) /M sets video mode nn first, /A fills the screen with
 // attribute nn first; /K raises Ctrl-C (int 23h) and /B Ctrl-Break (int
 // 1Bh) at the child's nn-th key read, /W and /X at its nn-th write to a file;
 // /E raises a critical error (int 24h) at that write, whose handler's answer
-// RESULT.TXT gives. /S types the keys of KBD.BIN (pairs of bytes: the
+// RESULT.TXT gives. /P raises Ctrl-Break at the child's nn-th wait of the
+// BIOS (int 15h function 86h), in a pause. /S types the keys of KBD.BIN (pairs of bytes: the
 // character, the scan code) into the BIOS's keyboard buffer first, for a
 // run that reads the keyboard itself (at most 15 of them).
 #include <cstddef>
@@ -30,8 +31,12 @@ constexpr std::uint16_t PSP_TAIL = 0x81;
 // The watch (hook.S): its settings and what it saw.
 extern "C" {
 void int21_hook();
+void int15_hook();
 void clock_sample(std::uint16_t out[3]);
 volatile FarPointer hook_old_int21;
+volatile FarPointer hook_old_int15;
+volatile std::uint16_t hook_waits;
+volatile std::uint16_t hook_break_at_wait;
 volatile std::uint8_t hook_marked;
 volatile std::uint16_t hook_mark_clock[3];
 volatile std::uint16_t hook_mark_free;
@@ -262,6 +267,8 @@ extern "C" int main() {
                 hook_break_at_write = static_cast<std::uint16_t>(value);
             }
             if (option == 'S' || option == 's') stuff = true;
+            if (option == 'P' || option == 'p')
+                hook_break_at_wait = static_cast<std::uint16_t>(value);
             if (option == 'E' || option == 'e') {
                 hook_critical_at_write = static_cast<std::uint16_t>(value);
             }
@@ -304,6 +311,9 @@ extern "C" int main() {
     paint_free_memory();
     std::uint16_t free_before = largest_free_block();
     FarPointer old_int21 = get_vector(0x21);
+    FarPointer old_int15 = get_vector(0x15);
+    hook_old_int15.offset = old_int15.offset;
+    hook_old_int15.segment = old_int15.segment;
     // The child's critical error handler, which DOS sets from its parent's,
     // is one that answers Abort, as a player may.
     FarPointer old_int24 = get_vector(0x24);
@@ -313,6 +323,8 @@ extern "C" int main() {
     hook_old_int21.segment = old_int21.segment;
     set_vector(0x21,
                {static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(int21_hook)), segment});
+    set_vector(0x15,
+               {static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(int15_hook)), segment});
     timer_mode(2);
     std::uint16_t start_clock[3];
     clock_sample(start_clock);
@@ -330,6 +342,7 @@ extern "C" int main() {
     bool ran = (r.eflags & X86_EFLAGS_CF) == 0;
     timer_mode(3);
     set_vector(0x21, old_int21);
+    set_vector(0x15, old_int15);
     set_vector(0x24, old_int24);
     if (!ran) fail("RUN: cannot run the program\r\n");
 
