@@ -32,3 +32,11 @@ endforeach()
 # CPack's strip keeps the compiler's notes; Debian's drops them as unneeded.
 execute_process(COMMAND "${CPACK_TORVANE_STRIP}" --remove-section=.comment --remove-section=.note
                         "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_TORVANE_GAME}" COMMAND_ERROR_IS_FATAL ANY)
+
+# Every file and folder gets the package's time, SOURCE_DATE_EPOCH, whatever
+# the checkout or the build gave it: the RPM package keeps each file's own
+# time (the Debian package's times are set by cpack itself).
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+  execute_process(COMMAND touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" ${staged} COMMAND_ERROR_IS_FATAL ANY)
+endif()

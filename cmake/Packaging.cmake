@@ -14,87 +14,8 @@ install(FILES man/torvane.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 set(TORVANE_PACKAGE_MAINTAINER "The TORVANE developers <maintainers@torvane.invalid>"
     CACHE STRING "Maintainer named in the Debian package and its change log")
 
-# The package's version and time, from the source. In a git checkout the
-# time is that of the last commit, unless SOURCE_DATE_EPOCH is set, and the
-# version is the project's own only where the commit is the release itself
-# (tagged vVERSION) with no change to a tracked file; any other state is
-# VERSION+gitDATE.HASH (".dirty" with changes), which sorts after VERSION
-# and after the states before it. Both are taken when the build is
-# configured; a new commit configures it again.
-set(TORVANE_PACKAGE_VERSION ${PROJECT_VERSION})
-set(TORVANE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-set(TORVANE_RELEASED ON)
-find_package(Git QUIET)
-set(_git_top "")
-set(_commit "")
-if(GIT_FOUND)
-  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --show-toplevel WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                  OUTPUT_VARIABLE _git_top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(NOT _git_top STREQUAL "")
-    file(REAL_PATH "${_git_top}" _git_top)
-    file(REAL_PATH "${PROJECT_SOURCE_DIR}" _source)
-    if(NOT _git_top STREQUAL _source)
-      set(_git_top "")
-    endif()
-  endif()
-endif()
-# _torvane_epoch_time(OUT SECONDS FORMAT): the time SECONDS after 1970 in UTC,
-# formatted as string(TIMESTAMP) does.
-function(_torvane_epoch_time out seconds format)
-  set(saved "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} "${seconds}")
-  string(TIMESTAMP text "${format}" UTC)
-  if(saved STREQUAL "")
-    unset(ENV{SOURCE_DATE_EPOCH})
-  else()
-    set(ENV{SOURCE_DATE_EPOCH} "${saved}")
-  endif()
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-# _torvane_git(OUT ARGS...): git's output in OUT, empty when git fails.
-function(_torvane_git out)
-  execute_process(COMMAND ${GIT_EXECUTABLE} ${ARGN} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                  OUTPUT_VARIABLE text RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(failed)
-    set(text "")
-  endif()
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-if(NOT _git_top STREQUAL "")
-  _torvane_git(_commit log -1 --format=%h --abbrev=12)
-endif()
-if(NOT _commit STREQUAL "")
-  _torvane_git(_commit_time log -1 --format=%ct)
-  _torvane_git(_release_tag describe --exact-match --tags --match v${PROJECT_VERSION} HEAD)
-  _torvane_git(_changes status --porcelain --untracked-files=no)
-  if(TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
-    set(TORVANE_SOURCE_DATE_EPOCH "${_commit_time}")
-  endif()
-  if(_release_tag STREQUAL "" OR NOT _changes STREQUAL "")
-    set(TORVANE_RELEASED OFF)
-    _torvane_epoch_time(_commit_day "${_commit_time}" "%Y%m%d")
-    set(TORVANE_PACKAGE_VERSION "${PROJECT_VERSION}+git${_commit_day}.${_commit}")
-    if(NOT _changes STREQUAL "")
-      string(APPEND TORVANE_PACKAGE_VERSION ".dirty")
-    endif()
-  endif()
-  foreach(_git_file HEAD logs/HEAD packed-refs)
-    _torvane_git(_git_path rev-parse --path-format=absolute --git-path ${_git_file})
-    if(EXISTS "${_git_path}")
-      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_git_path}")
-    endif()
-  endforeach()
-endif()
-if(NOT TORVANE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-  if(NOT TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH must be a number of seconds, not '${TORVANE_SOURCE_DATE_EPOCH}'")
-  endif()
-  message(STATUS "Package time: SOURCE_DATE_EPOCH is unset and the source is no git checkout, "
-                 "so the package's times are those of its build")
-else()
-  message(STATUS "Package time: SOURCE_DATE_EPOCH ${TORVANE_SOURCE_DATE_EPOCH}")
-endif()
-message(STATUS "Package version: ${TORVANE_PACKAGE_VERSION}")
+# The package's version and time come from the source (cmake/Version.cmake).
+set(TORVANE_PACKAGE_VERSION ${TORVANE_VERSION})
 
 # The package's /usr/share/doc/torvane: the licence as a machine-readable
 # copyright file, and CHANGELOG.md as a Debian change log. Both are written
@@ -103,12 +24,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 # A state past the last release gets an entry of its own, UNRELEASED, from the
-# change log's Unreleased section, dated to its commit.
+# change log's Unreleased section, dated to the package's time (without
+# one, a source that is no git checkout, to the time of the configure).
 set(_snapshot "")
 if(NOT TORVANE_RELEASED)
-  set(_snapshot_date "")
   if(NOT TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
     _torvane_epoch_time(_snapshot_date "${TORVANE_SOURCE_DATE_EPOCH}" "%a, %d %b %Y %H:%M:%S +0000")
+  else()
+    string(TIMESTAMP _snapshot_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
   endif()
   set(_snapshot SNAPSHOT "${TORVANE_PACKAGE_VERSION}" "${_snapshot_date}")
 endif()
@@ -151,6 +74,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "The money is saved at the start of every hand, so a match can be resumed in\n"
   "a later run.")
 set(CPACK_PACKAGE_CONTACT "${TORVANE_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_VENDOR "The TORVANE developers")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -166,22 +90,51 @@ endif()
 # Debian keeps manual pages and change logs compressed; a plain install keeps
 # the page as it is and installs neither the change log nor the copyright file.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStaging.cmake)
+# The RPM package (cpack -G RPM): the same files, the same version and times.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Amusements/Games")
+# RPM summaries begin with a capital, Debian's with a small letter.
+set(CPACK_RPM_PACKAGE_SUMMARY "Game of twenty-one for the terminal")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# rpm finds the libraries the game links (its automatic requirements); the
+# package owns its own files and its doc folder, not the system's folders.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/games /usr/share/man /usr/share/man/man6)
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+# The same source gives the same package: the build time and every file's
+# time are SOURCE_DATE_EPOCH (cmake/PackageStaging.cmake sets the files'),
+# the build host is a fixed word, and rpm adds no build-id links and no
+# debug package. rpm's own steps after the install (compressing,
+# stripping) are left out: the staging script has done them, as for the
+# Debian package.
+string(CONCAT CPACK_RPM_SPEC_MORE_DEFINE
+  "%define packager ${TORVANE_PACKAGE_MAINTAINER}\n"
+  "%define __os_install_post %{nil}\n"
+  "%define use_source_date_epoch_as_buildtime 1\n"
+  "%define _buildhost reproducible\n"
+  "%define _build_id_links none\n"
+  "%define debug_package %{nil}")
 # cpack takes the package's times from SOURCE_DATE_EPOCH: the file it reads
 # first sets it from the commit where the environment leaves it unset.
 set(CPACK_TORVANE_SOURCE_DATE_EPOCH "${TORVANE_SOURCE_DATE_EPOCH}")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageTime.cmake)
 include(CPack)
 
-# `cmake --build BUILD --target deb`: the package, bit for bit the same from
-# any folder, at any time, under any umask and locale. cpack writes the
-# package's own members with the modes the umask gives, so it runs under 022.
-add_custom_target(deb
-  COMMAND sh -c "umask 022 && LC_ALL=C exec \"$0\" --config \"$1\" -G DEB -B \"$2\""
-          ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}
-  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-  COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} under umask 022"
-  VERBATIM USES_TERMINAL)
-add_dependencies(deb torvane)
+# `cmake --build BUILD --target deb` and `--target rpm`: the Debian and the
+# RPM package, each bit for bit the same from any folder, at any time, under
+# any umask and locale. cpack writes the package's own members with the
+# modes the umask gives, so it runs under 022.
+foreach(_generator DEB RPM)
+  string(TOLOWER ${_generator} _target)
+  add_custom_target(${_target}
+    COMMAND sh -c "umask 022 && LC_ALL=C exec \"$0\" --config \"$1\" -G ${_generator} -B \"$2\""
+            ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} (${_generator}) under umask 022"
+    VERBATIM USES_TERMINAL)
+  add_dependencies(${_target} torvane)
+endforeach()
 
 # The install rules, the manual page and the package, each checked from the
 # built tree; a test that cannot run here (no lintian, not root) is skipped.
@@ -190,12 +143,14 @@ if(TORVANE_TESTS)
   add_test(NAME package.install
            COMMAND bash ${_package_tests}/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME package.manual COMMAND bash ${_package_tests}/manual_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME package.version COMMAND bash ${_package_tests}/version_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME package.lines COMMAND bash ${_package_tests}/lines_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME package.deb
            COMMAND bash ${_package_tests}/package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
                    ${TORVANE_PACKAGE_VERSION} ${TORVANE_PACKAGE_MAINTAINER})
   add_test(NAME package.dpkg
            COMMAND bash ${_package_tests}/dpkg_test.sh ${CMAKE_BINARY_DIR} ${TORVANE_PACKAGE_VERSION})
-  set(_package_test_names package.install package.manual package.deb package.dpkg)
+  set(_package_test_names package.install package.manual package.version package.lines package.deb package.dpkg)
   # Only a hardened build makes a package fit to hand on: the Debug,
   # sanitizer and fuzz builds are rightly not hardened, and lintian says so.
   if(TORVANE_HARDENED)
@@ -205,7 +160,16 @@ if(TORVANE_TESTS)
     # Two whole builds of the package from copies of the source.
     add_test(NAME package.reproducible
              COMMAND bash ${_package_tests}/reproducible_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
-    list(APPEND _package_test_names package.hardening package.lintian package.reproducible)
+    # The RPM package of the same build, and rpmlint on it.
+    add_test(NAME package.rpm COMMAND bash ${_package_tests}/rpm_test.sh ${CMAKE_BINARY_DIR} ${TORVANE_PACKAGE_VERSION})
+    add_test(NAME package.rpmlint
+             COMMAND bash ${_package_tests}/rpmlint_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    # The Arch package that packaging/arch/PKGBUILD makes from a copy of the source.
+    add_test(NAME package.arch
+             COMMAND bash ${_package_tests}/arch_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
+                     ${TORVANE_PACKAGE_VERSION})
+    list(APPEND _package_test_names package.hardening package.lintian package.reproducible package.rpm
+         package.rpmlint package.arch)
   endif()
   set_tests_properties(${_package_test_names} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   if(TORVANE_HARDENED)

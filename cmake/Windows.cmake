@@ -31,6 +31,9 @@ if(TORVANE_WINE)
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
+  # Every test run under Wine needs this fixture: the home folder is listed
+  # before the first and compared after the last (tests/windows/home_test.sh).
+  set(TORVANE_WINE_FIXTURE FIXTURES_REQUIRED wine_home)
   set_target_properties(torvane PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
 elseif(TORVANE_TESTS)
   message(FATAL_ERROR "The Windows tests run under Wine: install wine64 or configure with -DTORVANE_TESTS=OFF")

@@ -214,5 +214,26 @@ wait_for "$name: 990 BET: 0"
 keys x
 expect_eq "$(wait_exit)" "0" "exit status after the load"
 stop_game
+
+# In the C locale every byte is a key: é typed in a UTF-8 terminal is two,
+# each shown as a question mark and each counted toward the 8 of a name.
+export LC_ALL=C
+start_with TERM=xterm-256color
+wait_for "Press any key to continue..."
+keys a 1
+wait_for "Input account:"
+type_text "éabcdefg"
+for i in $(seq 1 100); do [ "$(cursor)" = "49,0" ] && break; sleep 0.05; done
+expect_eq "$(row 1) $(cursor)" "$prompt??abcdefg 49,0" "é as two keys, and seven letters"
+keys Enter
+for i in $(seq 1 100); do [ "$(row 1) $(cursor)" = "$prompt 40,0" ] && break; sleep 0.05; done
+expect_eq "$(row 1) $(cursor)" "$prompt 40,0" "the prompt again after é and seven letters"
+type_text "éabcdef"
+keys Enter
+wait_for "8: ADD THE BET"
+expect_eq "$(row 1)" "??abcdef: 1000 BET: 0$(printf '%28s' '')x: EXIT TO SYSTEM" "the player's line of é and six letters"
+keys x
+expect_eq "$(wait_exit)" "0" "exit status at the betting"
+stop_game
 expect_none_running
 echo "terminal_types: passed"

@@ -4,11 +4,12 @@
 # a person at that terminal types them: Alt+N opens the new account prompt,
 # Alt+period starts the hand and Alt+1 in it ends the game with the hand's
 # save, each one key; and the terminal's mode 1036 is as it was before.
-# Skipped (status 77) without Xvfb, xterm or xdotool.
+# Skipped (status 77) without Xvfb, xterm or xdotool, naming the package.
 source "$(dirname "$0")/lib.sh"
 
-for tool in Xvfb xterm xdotool; do
-    command -v "$tool" >/dev/null || { echo "terminal_xterm: skipped: no $tool"; exit 77; }
+for tool in Xvfb:xvfb xterm:xterm xdotool:xdotool; do
+    command -v "${tool%%:*}" >/dev/null ||
+        { echo "terminal_xterm: skipped: no ${tool%%:*} (Debian package ${tool#*:})"; exit 77; }
 done
 
 X_PIDS=()

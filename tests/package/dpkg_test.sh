@@ -7,9 +7,10 @@
 source "$(dirname "$0")/lib.sh"
 BUILD="$1"
 VERSION="$2"
+# Before the tools: runuser lies in /usr/sbin, on root's PATH alone.
+[ "$(id -u)" = 0 ] || skip "dpkg -i and dpkg -r need root; run this test as root to check them"
 need runuser util-linux
 need setsid util-linux
-[ "$(id -u)" = 0 ] || skip "dpkg -i and dpkg -r need root; run this test as root to check them"
 # Two runs of this test at once (two build folders) would install over each
 # other: the second waits for the first.
 need flock util-linux

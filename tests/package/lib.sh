@@ -43,3 +43,28 @@ $(cat "$WORK/cpack.log")"
     expect_eq "$(cd "$WORK/out" && ls -- *.deb)" "torvane_${2}_${arch}.deb" "the package file"
     DEB="$WORK/out/torvane_${2}_${arch}.deb"
 }
+
+# deb_files DEB: the files of a Debian package (not its folders), one
+# "MODE /PATH" a line, sorted; the form the other packages' listings take.
+deb_files() {
+    dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $6 }' | sort
+}
+
+# source_copy SOURCE DIR: the source as it stands (tracked files and new
+# ones not ignored) copied to DIR and made the one commit of a repository of
+# its own; the same names, dates and tree give every copy the same commit.
+source_copy() {
+    local commit_time
+    commit_time="$(git -C "$1" log -1 --format=%ct)"
+    mkdir -p "$2"
+    (cd "$1" && git ls-files -z --cached --others --exclude-standard |
+        tar --null --ignore-failed-read -T - -cf -) | tar -xf - -C "$2"
+    (
+        cd "$2"
+        export GIT_AUTHOR_NAME=torvane GIT_AUTHOR_EMAIL=torvane@torvane.invalid
+        export GIT_COMMITTER_NAME=torvane GIT_COMMITTER_EMAIL=torvane@torvane.invalid
+        export GIT_AUTHOR_DATE="@$commit_time +0000" GIT_COMMITTER_DATE="@$commit_time +0000"
+        git -c init.defaultBranch=main init -q . && git add -A &&
+            git -c commit.gpgsign=false commit -q -m "the source as it stands"
+    ) || fail "could not make a git copy of the source in $2"
+}

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The package is the same bit for bit however it is built. A copy of the
-# source as it stands, made the one commit of a repository of its own, is
-# packaged twice with the README's commands, with SOURCE_DATE_EPOCH unset
-# (so the time comes from the commit), and the two packages must be the
-# same. reprotest, where it is installed with faketime, makes the two builds
+# The packages are the same bit for bit however they are built. A copy of
+# the source as it stands, made the one commit of a repository of its own,
+# is packaged twice with the README's commands (the Debian package, and the
+# RPM package where rpmbuild is installed), with SOURCE_DATE_EPOCH unset (so
+# the time comes from the commit), and each package must be the same. reprotest, where it is installed with faketime, makes the two builds
 # and varies the build path, the clock, the umask, the locale, the time zone,
 # the environment, PATH, HOME, the kernel's name and the number of CPUs
 # (not the user, the host name, the file order or ASLR, which need rights a
@@ -18,26 +18,16 @@ need sha256sum coreutils
 need dpkg-shlibdeps dpkg-dev
 git -C "$SOURCE" rev-parse --git-dir >/dev/null 2>&1 || skip "$SOURCE is no git checkout"
 
-# The source as it stands (tracked files and new ones not ignored), made the
-# one commit of a repository of its own; the same names, dates and tree give
-# both copies the same commit.
-commit_time="$(git -C "$SOURCE" log -1 --format=%ct)"
-copy() {
-    mkdir -p "$1"
-    (cd "$SOURCE" && git ls-files -z --cached --others --exclude-standard |
-        tar --null --ignore-failed-read -T - -cf -) | tar -xf - -C "$1"
-    (
-        cd "$1"
-        export GIT_AUTHOR_NAME=torvane GIT_AUTHOR_EMAIL=torvane@torvane.invalid
-        export GIT_COMMITTER_NAME=torvane GIT_COMMITTER_EMAIL=torvane@torvane.invalid
-        export GIT_AUTHOR_DATE="@$commit_time +0000" GIT_COMMITTER_DATE="@$commit_time +0000"
-        git -c init.defaultBranch=main init -q . && git add -A &&
-            git -c commit.gpgsign=false commit -q -m "the source as it stands"
-    ) || fail "could not make a git copy of the source in $1"
-}
+copy() { source_copy "$SOURCE" "$1"; }
 
-# The README's package commands.
+# The README's package commands: the Debian package, and the RPM package
+# from the same build where rpmbuild is installed.
 readme_commands='cmake -S . -B build -G Ninja -DTORVANE_TESTS=OFF && cmake --build build --target deb'
+packages='build/torvane_*.deb'
+if command -v rpmbuild >/dev/null; then
+    readme_commands+=' && cmake --build build --target rpm'
+    packages='build/torvane[_-]*.[dr][ep][bm]'
+fi
 
 copy "$WORK/first/torvane"
 if command -v reprotest >/dev/null && command -v faketime >/dev/null; then
@@ -47,7 +37,7 @@ if command -v reprotest >/dev/null && command -v faketime >/dev/null; then
         unset SOURCE_DATE_EPOCH
         export TMPDIR="$WORK"
         reprotest --min-cpus=4 --variations=+all,-user_group,-domain_host,-fileordering,-aslr \
-            "${diffoscope[@]}" -c "$readme_commands" "$WORK/first/torvane" 'build/torvane_*.deb'
+            "${diffoscope[@]}" -c "$readme_commands" "$WORK/first/torvane" "$packages"
     ) >"$WORK/reprotest.log" 2>&1 || fail "reprotest found the two packages different, or failed:
 $(tail -n 60 "$WORK/reprotest.log")"
     grep -q '^Reproduction successful' "$WORK/reprotest.log" ||
@@ -68,6 +58,7 @@ package() {
     ) >"$WORK/$(basename "$1").log" 2>&1 || fail "packaging in $1 failed:
 $(tail -n 40 "$WORK/$(basename "$1").log")"
     ls "$1/$2"/torvane_*.deb
+    if [ "$packages" != 'build/torvane_*.deb' ]; then ls "$1/$2"/torvane-*.rpm; fi
 }
 
 echo "reprotest or faketime is not installed: two builds made here"
@@ -75,16 +66,22 @@ copy "$WORK/second/a/longer/path/torvane-copy"
 # The second copy's files carry other times.
 find "$WORK/second" -exec touch -h -d '2001-02-03 04:05:06' {} +
 first="$(package "$WORK/first/torvane" build 022 C UTC 1)"
-# The second package is made at a later second of the clock.
+mapfile -t first <<<"$first"
+# The second packages are made at a later second of the clock.
 started="$(date +%s)"
 while [ "$(date +%s)" = "$started" ]; do sleep 0.2; done
 second="$(package "$WORK/second/a/longer/path/torvane-copy" out-of-tree 077 C.UTF-8 Pacific/Kiritimati 4)"
+mapfile -t second <<<"$second"
 
-expect_eq "$(basename "$second")" "$(basename "$first")" "the second package's name"
-if [ "$(sha256sum <"$first")" != "$(sha256sum <"$second")" ]; then
-    if command -v diffoscope >/dev/null; then
-        diffoscope --text - "$first" "$second" 2>&1 | head -n 80 || true
+expect_eq "$(printf '%s\n' "${second[@]##*/}")" "$(printf '%s\n' "${first[@]##*/}")" "the second build's packages"
+for i in "${!first[@]}"; do
+    if [ "$(sha256sum <"${first[i]}")" != "$(sha256sum <"${second[i]}")" ]; then
+        if command -v diffoscope >/dev/null; then
+            diffoscope --text - "${first[i]}" "${second[i]}" 2>&1 | head -n 80 || true
+        fi
+        fail "two builds of one source gave different packages: $(sha256sum "${first[i]}" "${second[i]}")"
     fi
-    fail "two builds of one source gave different packages: $(sha256sum "$first" "$second")"
-fi
-echo "reproducible: passed ($(basename "$first"), sha256 $(sha256sum <"$first" | cut -c1-16)...)"
+done
+for package in "${first[@]}"; do
+    echo "reproducible: passed ($(basename "$package"), sha256 $(sha256sum <"$package" | cut -c1-16)...)"
+done

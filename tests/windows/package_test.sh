@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# The Windows release, made by cpack from the build: the ZIP holds the
-# program and its documents, and the installer, run silently under Wine for
-# the user alone and for all users, installs them with a Start-menu entry
-# and the uninstall entry, and its uninstaller takes all of that away again.
+# The Windows release, made by cpack from the build: the ZIP holds one
+# folder, torvane-VERSION-win64, with the program and the players' three
+# texts in Windows' line ends, and the installer, run silently under Wine
+# for the user alone and for all users, installs the same files with a
+# Start-menu entry and the uninstall entry, and its uninstaller takes all of
+# that away again.
 #   package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION WINE OBJDUMP
-# Wine runs in a prefix and a home folder of the test's own, so that nothing
-# outside its temporary folder is touched; the prefix's server is ended at
-# the end.
+# Wine runs in a prefix and a home folder of the test's own, inside the
+# build folder, with its menu builder off, so that nothing outside them is
+# touched; the prefix's server is ended at the end.
 set -euo pipefail
 cpack=$1 build=$2 source=$3 version=$4 wine=$5 objdump=$6
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/torvane-package-XXXXXX")
+mkdir -p "$build/wine-tests"
+work=$(mktemp -d "$build/wine-tests/package-XXXXXX")
 export WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all
 export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache"
@@ -35,21 +38,33 @@ zip="$work/out/$name.zip" installer="$work/out/$name.exe"
 [ -f "$zip" ] || fail "no $name.zip"
 [ -f "$installer" ] || fail "no $name.exe"
 
-# The ZIP: the four files at its top, and the program as built (stripped).
-python3 - "$zip" "$work/zip" <<'EOF' || fail "the ZIP is not as it should be"
+# The ZIP: one folder of its name holding the four files, and nothing else.
+python3 - "$zip" "$work/zip" "$name" <<'EOF' || fail "the ZIP is not as it should be"
 import sys, zipfile
 archive = zipfile.ZipFile(sys.argv[1])
-names = sorted(archive.namelist())
-expected = ["CHANGELOG.md", "LICENSE", "README.md", "torvane.exe"]
+names = sorted(n for n in archive.namelist() if not n.endswith("/"))
+folder = sys.argv[3]
+expected = [folder + "/" + f for f in ("CHANGELOG.txt", "LICENSE.txt", "README.txt", "torvane.exe")]
 if names != expected:
     sys.exit("ZIP holds %s, not %s" % (names, expected))
 archive.extractall(sys.argv[2])
 EOF
-for f in README.md LICENSE CHANGELOG.md; do
-  cmp -s "$work/zip/$f" "$source/$f" || fail "$f in the ZIP is not the project's"
-done
-"$objdump" -f "$work/zip/torvane.exe" | grep -q 'file format pei-x86-64' ||
+unpacked="$work/zip/$name"
+"$objdump" -f "$unpacked/torvane.exe" | grep -q 'file format pei-x86-64' ||
   fail "torvane.exe in the ZIP is no 64-bit Windows program"
+# The texts: each line ended by CR LF, the licence and the change log the
+# project's, and the players' README naming this version and what it tells.
+for text in README.txt LICENSE.txt CHANGELOG.txt; do
+  if LC_ALL=C grep -q $'[^\r]$\|^$' "$unpacked/$text"; then fail "$text has a line not ended by CR LF"; fi
+  [ "$(tail -c 2 "$unpacked/$text" | od -An -tx1 | tr -d ' \n')" = 0d0a ] || fail "$text does not end with CR LF"
+done
+cmp -s <(tr -d '\r' <"$unpacked/LICENSE.txt") "$source/LICENSE" || fail "LICENSE.txt is not the project's LICENSE"
+cmp -s <(tr -d '\r' <"$unpacked/CHANGELOG.txt") "$source/CHANGELOG.md" ||
+  fail "CHANGELOG.txt is not the project's CHANGELOG.md"
+readme="$(tr -d '\r' <"$unpacked/README.txt")"
+for heading in "TORVANE $version" "Starting the game" "Keys" "Accounts" "Uninstalling"; do
+  grep -qxF "$heading" <<<"$readme" || fail "README.txt has no line \"$heading\""
+done
 
 "$wine" wineboot --init >/dev/null 2>&1
 "$wineserver" -w
@@ -66,10 +81,10 @@ check_mode() {
   before=$(snapshot)
   "$wine" "$installer" /S "/$mode" || fail "$mode: the installer failed"
   "$wineserver" -w
-  for f in torvane.exe README.md LICENSE CHANGELOG.md Uninstall.exe; do
-    [ -f "$folder/$f" ] || fail "$mode: no $f in $folder"
+  for f in torvane.exe README.txt LICENSE.txt CHANGELOG.txt; do
+    cmp -s "$folder/$f" "$unpacked/$f" || fail "$mode: $f in $folder is not the ZIP's"
   done
-  cmp -s "$folder/torvane.exe" "$work/zip/torvane.exe" || fail "$mode: the installed program is not the ZIP's"
+  [ -f "$folder/Uninstall.exe" ] || fail "$mode: no Uninstall.exe in $folder"
   [ -f "$menu/TORVANE.lnk" ] || fail "$mode: no Start-menu entry in $menu"
   # The entry starts the installed program in the player's own folder.
   python3 - "$menu/TORVANE.lnk" <<'EOF' || fail "$mode: the Start-menu entry is not as it should be"

@@ -68,7 +68,12 @@ fixed = info.find(struct.pack("<I", 0xFEEF04BD))
 if fixed < 0:
     fail("no fixed version information")
 file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", info, fixed + 8)
-parts = [int(p) for p in version.split(".")] + [0]
+# The four numbers are the release's; the strings carry the whole version,
+# such as 0.2.0+git20261224.534cc9bfc1c7 for a state past the release.
+release = re.match(r"([0-9]+)\.([0-9]+)\.([0-9]+)(\+|$)", version)
+if not release:
+    fail("%r does not begin with a release's three numbers" % version)
+parts = [int(p) for p in release.groups()[:3]] + [0]
 expected_ms, expected_ls = parts[0] << 16 | parts[1], parts[2] << 16 | parts[3]
 if (file_ms, file_ls, product_ms, product_ls) != (expected_ms, expected_ls) * 2:
     fail("fixed versions %08x %08x %08x %08x, not %s" % (file_ms, file_ls, product_ms, product_ls, version))

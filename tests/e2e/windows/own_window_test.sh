@@ -11,11 +11,16 @@ fi
 source "$(dirname "$0")/lib.sh"
 : "${WINE_LOADER:?WINE_LOADER must name the Wine loader}"
 
-export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix lies in the build folder, and Wine's menu builder stays off, so
+# that nothing is written into the home folder.
+: "${TORVANE_WINE_TESTS:?TORVANE_WINE_TESTS must name the build folder for Wine prefixes}"
+mkdir -p "$TORVANE_WINE_TESTS"
+WINEPREFIX="$(mktemp -d "$TORVANE_WINE_TESTS/own-window.XXXXXX")"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 "$WINE_LOADER" wineboot --init > /dev/null 2>&1 || fail "the Wine prefix could not be made"
 # The prefix's server ends by itself once its last program has; the test
-# waits for that before its folder goes.
-trap '"$(dirname "$WINE_LOADER")/wineserver" -w; cleanup' EXIT
+# waits for that before its folders go.
+trap '"$(dirname "$WINE_LOADER")/wineserver" -w; rm -rf "$WINEPREFIX"; cleanup' EXIT
 
 cd "$WORK"
 "$WINE_LOADER" wineconsole "$BIN" > /dev/null 2>&1 &
