@@ -4,15 +4,9 @@
 # hosted platforms' part; its tests run the program under DOSBox.
 enable_language(ASM)
 
-# -m16 and -march=i386: real-mode code for a 386. No exceptions, no RTTI, no
-# unwind tables, no stack protector, no guards on static locals, no atexit
-# registrations of destructors (global destructors never run), no position
-# independence. The stack stays 4-byte aligned, as the start-up leaves it;
-# no library call is made up for a loop; no integer register is used for
-# floating point. The frame pointer stays: the run-time stop walks the
-# frames to name the callers. -Os: the smallest code.
-add_compile_options(-m16 -march=i386)
-add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Os;-ffreestanding;-fno-exceptions;-fno-rtti;-fno-pic;-fno-pie;-fno-asynchronous-unwind-tables;-fno-unwind-tables;-fno-stack-protector;-fno-threadsafe-statics;-fno-use-cxa-atexit;-ffunction-sections;-fdata-sections;-mgeneral-regs-only;-mpreferred-stack-boundary=2;-fno-tree-loop-distribute-patterns;-fcf-protection=none;-fno-omit-frame-pointer>")
+include(${CMAKE_CURRENT_LIST_DIR}/DosFlags.cmake)
+add_compile_options("$<$<COMPILE_LANGUAGE:ASM>:-m16;-march=i386>")
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${TORVANE_DOS_CXX_FLAGS}>")
 # No C library, no libgcc (its code is for 32-bit mode): the program's own
 # start-up and memory routines (below) stand in for what it needs.
 add_link_options(-m16 -nostdlib -static LINKER:-m,elf_i386 LINKER:--gc-sections LINKER:--build-id=none)
