@@ -391,6 +391,8 @@ const FaultCase SAVE_FAULTS[] = {
     {"account", {"seek", 2, 6}, "Invalid file handle", KEPT},
     {"account", {"write", 1, 5}, "Access denied", KEPT},
     {"account", {"write", 1, 29}, "Unknown Run-Time error : 029", KEPT},
+    // A write in place that took part of the bytes (no full disk does: the
+    // file keeps its length) leaves them mixed, as on Linux.
     {"account", {"write", 1, 0, 5}, "Disk Full", {"ACCT.DAT=" + MIXED}},
     // The bytes are in place when the close fails.
     {"account", {"close", 1, 6}, "Invalid file handle", SAVED},
