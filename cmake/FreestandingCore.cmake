@@ -13,12 +13,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(DOS_FLAGS
-  -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
-  -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics
-  -fno-use-cxa-atexit -ffunction-sections -fdata-sections -mgeneral-regs-only
-  -mpreferred-stack-boundary=2 -fno-tree-loop-distribute-patterns -fcf-protection=none
-  -Wall -Wextra -Wpedantic -Werror)
+include(${CMAKE_CURRENT_LIST_DIR}/DosFlags.cmake)
+set(DOS_FLAGS -std=c++20 ${TORVANE_DOS_CXX_FLAGS} -Wall -Wextra -Wpedantic -Werror)
 
 # What a platform provides: the seams the game's routines call, by name.
 set(SEAMS

@@ -4,6 +4,10 @@ set -euo pipefail
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/torvane-package.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
+# A home folder of the test's own: rpm keeps its database under the home
+# folder (~/.rpmdb), and the player's home stays as it was.
+export HOME="$WORK/home"
+mkdir -p "$HOME"
 
 fail() {
     echo "FAIL: $*" >&2
