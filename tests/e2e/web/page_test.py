@@ -114,6 +114,14 @@ def scenario_play(session):
     page.step("a")
     expect_screen(page, MENU, "the menu")
     expect_eq(page.cursor(), (1, 4), "the cursor on the menu")
+    # The grid is scaled to fit a window, small or large, and stays 80x25.
+    fits = ("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+            " return r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight &&"
+            " r.width > innerWidth / 2; })()")
+    for width, height in ((640, 480), (1600, 1000)):
+        page.driver.set_window_size(width, height)
+        page.wait_until(fits, "the grid fitted to %dx%d" % (width, height))
+        expect_screen(page, MENU, "the menu at %dx%d" % (width, height))
     page.step("1")
     expect_screen(page, {1: NEW_PROMPT}, "the new account prompt")
     expect_eq(page.cursor(), (41, 1), "the cursor at the prompt")
