@@ -1,7 +1,9 @@
 """The web release: `cmake --build BUILD --target web-zip` makes
 torvane-VERSION-web.zip, whose one folder torvane-VERSION-web holds the
-page's folder build-web/web/ byte for byte.
-    release_test.py CMAKE BUILD VERSION"""
+page's folder build-web/web/ byte for byte. VERSION is the one version of
+the source (cmake/Version.cmake), taken after the build, which configures
+again after a new commit.
+    release_test.py CMAKE BUILD SOURCE"""
 
 import os
 import subprocess
@@ -10,9 +12,11 @@ import zipfile
 
 
 def main():
-    cmake, build, version = sys.argv[1:4]
+    cmake, build, source = sys.argv[1:4]
     subprocess.run([cmake, "--build", build, "--target", "web-zip"], check=True,
                    stdout=subprocess.DEVNULL)
+    version = subprocess.run([cmake, "-P", os.path.join(source, "cmake", "Version.cmake")],
+                             check=True, capture_output=True, text=True).stdout.strip()
     release = "torvane-%s-web" % version
     page = os.path.join(build, "web")
     expected = sorted(["index.html", "torvane.js", "torvane.wasm"])
