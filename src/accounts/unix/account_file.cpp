@@ -496,6 +496,12 @@ bool read_by_way(const Folder& folder, const std::string& name, std::optional<st
         case Opened::yes:
             break;
     }
+    // A file of several names outside a private folder reached by trusted
+    // steps names no account: anyone may have given a private file of the
+    // user's or root's a second name there, and what the load showed of it
+    // the next save would hand to whoever then owns the name. The save
+    // gives such a name a file of its own.
+    if (info.st_nlink > 1 && !(way.trusted && way.kind == Kind::private_folder)) return true;
     got = 0;
     while (*got < FILE_BYTES) {
         ssize_t n = again(ACCOUNT_FILE_CALLS.read, file.get(), bytes + *got, FILE_BYTES - *got);
