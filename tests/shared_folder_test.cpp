@@ -263,13 +263,15 @@ TEST_F(SharedFolder, ASecondNameFlippedInAnothersFolderIsNeverShown) {
         }
     });
     std::map<std::string, int> outcomes;
-    int shown = 0;
+    int shown = 0, theirs = 0;
     for (int i = 0; i < 2000; ++i) {
         AccountBytes bytes{};
         const std::string outcome = load_step(bytes);
         ++outcomes[outcome];
         if (outcome == "found") {
-            shown += Bytes(bytes, bytes + sizeof bytes) == secret ? 1 : 0;
+            const Bytes loaded(bytes, bytes + sizeof bytes);
+            shown += loaded == secret ? 1 : 0;
+            theirs += loaded == SAVED_BYTES_OF_THEIRS ? 1 : 0;
         }
     }
     int status = other.end();
@@ -282,6 +284,7 @@ TEST_F(SharedFolder, ASecondNameFlippedInAnothersFolderIsNeverShown) {
     for (const auto& [outcome, count] : outcomes)
         seen += outcome + " x" + std::to_string(count) + "; ";
     EXPECT_GT(outcomes["found"], 0) << seen;
+    EXPECT_EQ(theirs, outcomes["found"]) << "a load showed neither file whole";
     EXPECT_EQ(outcomes["found"] + outcomes["not found"], 2000) << seen;
 }
 

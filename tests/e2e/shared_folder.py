@@ -16,9 +16,9 @@ and loaded: the links are refused ("Access denied" at the save, "not found"
 at the load), a second name is given a file of its own by the rename and
 loads as no account. Then root's own link, followed, that user swapping a
 folder link in the middle of the way during the betting, and their second
-name of a private file, loaded, then swapped for a file of their own. Everything outside the working folder
-stays byte-, owner- and mode-identical, nothing is made there, and no
-temporary file is left.
+name of a private file, loaded, then swapped for a file of their own.
+Everything outside the working folder stays byte-, owner- and
+mode-identical, nothing is made there, and no temporary file is left.
 
 All of it runs twice, with fs.protected_symlinks at 0 and at 1, set for the
 test and put back: the game's own rule must hold whatever the kernel's is.
