@@ -66,8 +66,9 @@ SEEDS = {
     # Loading k.dat, a symbolic link to keep/k.dat, two hands: each save
     # replaces the link's target, and the link stays.
     "load-symlink": seed(key("k2k\r", "84", "2", "k", "84", "2", "k", "x"), [0, 6, 9, 3, 1, 0]),
-    # Loading h.dat, which has a second name h2.dat: the save rewrites the
-    # file in place, so that both names keep one file.
+    # Loading h.dat, which has a second name h2.dat: in a folder of the
+    # game's own the save rewrites the file in place, so that both names keep
+    # one file; in the shared folder (files in memory) it loads as no account.
     "load-hard-link": seed(key("k2h\r", "84", "2", "k", "x"), [2, 5, 8, 1]),
     # The same file loaded by its second name.
     "load-hard-link-second-name": seed(key("k2h2\r", "84", "444", "k", "x"), [4, 3, 6, 2]),

@@ -72,8 +72,8 @@ int16_t value_at(const std::string& bytes, int i) {
 // With the files in memory the run folder is also a sticky folder that
 // everyone may write, as /tmp, owned by root: any way through another's
 // link there is refused ("Access denied" at the save, "not found" at the
-// load), and the save gives a file of two names a file of its own under the
-// name it was saved by.
+// load), a file of two names loads as no account, and the save gives it a
+// file of its own under the name it was saved by.
 enum class Kind { file, folder, link };
 struct Fixture {
     const char* name;  // its path in the run folder
@@ -662,6 +662,10 @@ void begin_pass() {
         } else {
             CHECK(watch.prompt == Watch::load_account, "a match began without an account prompt");
             CHECK(!through_others_link(), "a match was loaded through another user's link");
+            // There a second name may be anyone's: a file of two names is no account.
+            const int loaded = fixture_index(SAVE_NAME);
+            CHECK(!SHARED_FOLDER || loaded < 0 || names_now(loaded) == 1,
+                  "a match was loaded from a file of two names in the shared folder");
             std::string bytes = folder_file(SAVE_NAME);
             CHECK(bytes.size() >= 8, "a match began from a file that cannot load");
             watch.ref_player = value_at(bytes, 0);

@@ -658,6 +658,26 @@ TEST_F(SaveTest, EveryStepOfTheWayIsJudgedByTheFolderThatHoldsIt) {
          "acct.dat",
          true,
          ROOT},
+        {"a second name of root's set-id file in /tmp, as root: root's, without the bits",
+         ROOT,
+         TMP,
+         ROOT,
+         {keep, {"keep/tool", K::file, OLD, 06755, ROOT, ROOT}, name("acct.dat", "keep/tool")},
+         R,
+         "acct.dat",
+         true,
+         ROOT,
+         0755},
+        {"a second name of root's set-id file in a folder another owns, as root: without the bits",
+         ROOT,
+         MINE,
+         OTHER,
+         {keep, {"keep/tool", K::file, OLD, 06755, ROOT, ROOT}, name("acct.dat", "keep/tool")},
+         R,
+         "acct.dat",
+         true,
+         ROOT,
+         0755},
         {"no file yet in /tmp", ME, TMP, ROOT, {keep}, Done::made, "acct.dat", true, ME},
         {"no file yet in a folder another owns",
          ME,
@@ -754,6 +774,105 @@ TEST_F(SaveTest, EveryStepOfTheWayIsJudgedByTheFolderThatHoldsIt) {
         EXPECT_EQ(outcome_of([&] { found = read_account_file("acct.dat", bytes, got); }),
                   "returned");
         EXPECT_EQ(found, r.found);
+        EXPECT_EQ(mf::open_files(), 0u);
+    }
+}
+
+struct Load {
+    const char* label;
+    uid_t euid;          // who plays
+    mode_t folder;       // the working folder's mode
+    uid_t folder_owner;  // and owner (PROCESS_ID: the player)
+    std::vector<mf::Entry> entries;
+    bool found;  // whether a load of acct.dat finds an account
+};
+
+// A file of two names is loaded only where a save would write it in place:
+// in a private folder reached by trusted steps. Anywhere else its second
+// name may be another user's, given to a private file of root's or the
+// player's (as fs.protected_hardlinks=0 lets anyone), and what a load shows
+// of it the next save would give to whoever then owns the name.
+TEST_F(SaveTest, ALoadShowsNoFileOfTwoNamesThatAnotherMayHaveNamed) {
+    using K = mf::Kind;
+    constexpr uid_t ME = 1000, OTHER = 65534, ROOT = 0, P = mf::PROCESS_ID;
+    auto file = [](const char* path, uid_t owner = mf::PROCESS_ID) {
+        return mf::Entry{path, K::file, OLD, 0600, owner, owner};
+    };
+    auto name = [](const char* path, const char* same_as) {
+        return mf::Entry{path, K::file, "", 0, mf::PROCESS_ID, mf::PROCESS_ID, same_as};
+    };
+    const mf::Entry keep{"keep", K::folder, "", 0700}, link{"acct.dat", K::link, "keep/acct.dat"};
+    const mf::Entry pub{"keep", K::folder, "", 01777, ROOT, ROOT};
+    const std::vector<Load> loads = {
+        {"my file of two names in my folder",
+         ME,
+         0755,
+         P,
+         {keep, file("acct.dat"), name("keep/other", "acct.dat")},
+         true},
+        {"my link to my file of two names in my folder",
+         ME,
+         0755,
+         P,
+         {keep, file("keep/acct.dat"), name("keep/other", "keep/acct.dat"), link},
+         true},
+        {"root's file of one name in /tmp, as root", ROOT, 01777, ROOT, {file("acct.dat")}, true},
+        {"another's file of one name in their folder, as root",
+         ROOT,
+         0755,
+         OTHER,
+         {file("acct.dat", OTHER)},
+         true},
+        {"root's file of two names in /tmp, as root",
+         ROOT,
+         01777,
+         ROOT,
+         {keep, file("keep/secret"), name("acct.dat", "keep/secret")},
+         false},
+        {"root's file of two names in a folder another owns, as root",
+         ROOT,
+         0755,
+         OTHER,
+         {keep, file("keep/secret"), name("acct.dat", "keep/secret")},
+         false},
+        {"my file of two names in a folder others may write, not sticky",
+         ME,
+         0777,
+         ROOT,
+         {keep, file("keep/secret"), name("acct.dat", "keep/secret")},
+         false},
+        {"my link to my file of two names in /tmp",
+         ME,
+         0755,
+         P,
+         {pub, file("keep/acct.dat"), name("keep/other", "keep/acct.dat"), link},
+         false},
+    };
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.label);
+        mf::set_process(l.euid, l.euid, 022);
+        std::vector<mf::Entry> entries = {
+            {".", K::folder, "", l.folder, l.folder_owner, l.folder_owner}};
+        entries.insert(entries.end(), l.entries.begin(), l.entries.end());
+        mf::reset(entries);
+        const auto before = tree();
+
+        AccountBytes bytes{};
+        std::size_t got = 0;
+        bool found = false;
+        EXPECT_EQ(outcome_of([&] { found = read_account_file("acct.dat", bytes, got); }),
+                  "returned");
+
+        EXPECT_EQ(found, l.found);
+        const std::string shown(reinterpret_cast<const char*>(bytes), found ? got : 0);
+        EXPECT_EQ(shown, l.found ? OLD : "");
+        const auto after = tree();
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [path, was] : before) {
+            SCOPED_TRACE(path);
+            ASSERT_EQ(after.count(path), 1u);
+            EXPECT_EQ(after.at(path).bytes, was.bytes);
+        }
         EXPECT_EQ(mf::open_files(), 0u);
     }
 }

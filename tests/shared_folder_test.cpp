@@ -28,6 +28,7 @@ namespace {
 using namespace game_test;
 
 const AccountBytes SAVED_BYTES = {0xDE, 0x03, 0xCA, 0x03, 0x0A, 0x00, 0x1E, 0x00};
+const Bytes SAVED_BYTES_OF_THEIRS = {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00};
 
 // A process of the test's own that runs `body` until the test ends it.
 class Helper {
@@ -226,6 +227,65 @@ TEST_F(SharedFolder, AFolderLinkFlippedDuringSavesReachesNothingOutside) {
     // The other's links and files were met, and so was a name left free.
     EXPECT_GT(outcomes["stopped: Access denied"], 0) << seen;
     EXPECT_GT(outcomes["returned"], 0) << seen;
+}
+
+// Root loads in a folder another user owns, while that user flips the
+// account's name, by renames, between a file of their own and a second name
+// of root's private file (as fs.protected_hardlinks=0 would let them make;
+// root makes it here): the walk may find the one and the open the other.
+// No load shows the private file, and their own file is loaded.
+TEST_F(SharedFolder, ASecondNameFlippedInAnothersFolderIsNeverShown) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to play beside a user of uid 65534";
+    constexpr uid_t OTHER = 65534;
+    ASSERT_EQ(chmod(".", 0755), 0);
+    const Bytes secret = {0x53, 0x45, 0x43, 0x52, 0x45, 0x54, 0x21, 0x21};
+    std::filesystem::create_directory("private");
+    ASSERT_EQ(chmod("private", 0700), 0);
+    write_file("private/secret", secret);
+    ASSERT_EQ(chmod("private/secret", 0600), 0);
+    std::filesystem::create_directory("theirs");
+    ASSERT_EQ(chown("theirs", OTHER, OTHER), 0);
+    ASSERT_EQ(link("private/secret", "theirs/second"), 0);
+    write_file("theirs/own", SAVED_BYTES_OF_THEIRS);
+    ASSERT_EQ(chown("theirs/own", OTHER, OTHER), 0);
+    ASSERT_EQ(chdir("theirs"), 0);
+
+    Helper other([] {
+        if (setgroups(0, nullptr) != 0 || setresgid(OTHER, OTHER, OTHER) != 0 ||
+            setresuid(OTHER, OTHER, OTHER) != 0) {
+            _exit(2);
+        }
+        for (;;) {
+            for (const char* name : {"second", "own"}) {
+                if (rename(name, "acct.dat") != 0) _exit(3);
+                if (rename("acct.dat", name) != 0) _exit(3);
+            }
+        }
+    });
+    std::map<std::string, int> outcomes;
+    int shown = 0, theirs = 0;
+    for (int i = 0; i < 2000; ++i) {
+        AccountBytes bytes{};
+        const std::string outcome = load_step(bytes);
+        ++outcomes[outcome];
+        if (outcome == "found") {
+            const Bytes loaded(bytes, bytes + sizeof bytes);
+            shown += loaded == secret ? 1 : 0;
+            theirs += loaded == SAVED_BYTES_OF_THEIRS ? 1 : 0;
+        }
+    }
+    int status = other.end();
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the other user's process stopped: " << status;
+    ASSERT_EQ(chdir(".."), 0);
+
+    EXPECT_EQ(shown, 0) << "a load showed root's private file";
+    EXPECT_EQ(file_bytes("private/secret"), secret);
+    std::string seen;
+    for (const auto& [outcome, count] : outcomes)
+        seen += outcome + " x" + std::to_string(count) + "; ";
+    EXPECT_GT(outcomes["found"], 0) << seen;
+    EXPECT_EQ(theirs, outcomes["found"]) << "a load showed neither file whole";
+    EXPECT_EQ(outcomes["found"] + outcomes["not found"], 2000) << seen;
 }
 
 }  // namespace

@@ -13,11 +13,12 @@ way, a second name of a link of root's, their link in their folders and a
 group member's link; and second names (hard links) of a private file. Each
 is played as a new account of its name, with a hand begun (which saves),
 and loaded: the links are refused ("Access denied" at the save, "not found"
-at the load), a second name is given a file of its own by the rename. Then
-root's own link, followed, and that user swapping a folder link in the
-middle of the way during the betting. Everything outside the working folder
-stays byte-, owner- and mode-identical, nothing is made there, and no
-temporary file is left.
+at the load), a second name is given a file of its own by the rename and
+loads as no account. Then root's own link, followed, that user swapping a
+folder link in the middle of the way during the betting, and their second
+name of a private file, loaded, then swapped for a file of their own.
+Everything outside the working folder stays byte-, owner- and
+mode-identical, nothing is made there, and no temporary file is left.
 
 All of it runs twice, with fs.protected_symlinks at 0 and at 1, set for the
 test and put back: the game's own rule must hold whatever the kernel's is.
@@ -180,6 +181,11 @@ def main():
                     wanted = (217, "Access denied") if how == "new account" else (0, "")
                     check(f"{what}: status {status}, {message!r}", (status, message) == wanted)
                     check(f"{what}: the link is as it was", os.path.islink(account))
+                elif how == "load":
+                    # No account is found, so nothing is saved: the name
+                    # still names the private file, which stays as it was.
+                    check(f"{what}: status {status}, {message!r}", (status, message) == (0, ""))
+                    check(f"{what}: the name as it was", os.lstat(account).st_nlink == 2)
                 else:
                     info = os.lstat(account)
                     data = open(account, "rb").read()
@@ -231,6 +237,27 @@ def main():
         what = f"{sysctl}, a folder link swapped during the betting"
         check(f"{what}: status {status} {message!r}", (status, message) == (0, ""))
         check(f"{what}: their file as it was", open(theirs, "rb").read() == THEIRS)
+        check(f"{what}: the private folder as it was", snapshot(private, set()) == before)
+
+        # A second name of root's private file in that user's folder, loaded,
+        # then swapped for a file of their own during the betting: the save
+        # that follows would hand them what the load showed of it.
+        lay_out_base()
+        os.link(secret, at("theirs"))
+        before = snapshot(private, set())
+
+        def swap_name():
+            os.unlink(at("theirs"))
+            with open(at("theirs"), "wb"):
+                pass
+            os.chown(at("theirs"), OTHER, OTHER)
+
+        status, message = play(binary, os.path.join(base, "theirs"),
+                               b"k2" + pty_driver.ACCOUNT.encode() + b"\r", swap_name, b"84\rx\r")
+        what = f"{sysctl}, a second name loaded and swapped during the betting"
+        data = open(at("theirs"), "rb").read()
+        check(f"{what}: status {status} {message!r}", (status, message) == (0, ""))
+        check(f"{what}: their file as they left it, {data!r}", data == b"")
         check(f"{what}: the private folder as it was", snapshot(private, set()) == before)
 
     try:

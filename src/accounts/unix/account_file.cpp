@@ -347,7 +347,10 @@ int create_temp(const std::string& prefix, mode_t mode, TempFile& temp) {
 // owner and group.
 enum class Unowned {
     in_place,  // nothing: the caller rewrites the old file in place
-    kept,      // it stays the game's own, with the old mode less its set-id bits
+    // it stays the game's own. The old file may be one that another put
+    // under the name, such as a second name of any file: the new one never
+    // takes its set-id bits, owned or not.
+    kept,
 };
 
 // Writes the bytes to a temporary file in the working folder, flushes it,
@@ -372,11 +375,10 @@ bool replace(const Folder& folder, const std::string& name, const unsigned char*
     }
     if (old != nullptr) {
         // The owner first: a change of owner takes away the set-id bits of the mode.
-        mode_t mode = old->st_mode & 07777;
+        const mode_t mode = old->st_mode & (unowned == Unowned::kept ? 0777 : 07777);
         if (ACCOUNT_FILE_CALLS.fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
             if (errno != EPERM) io_error(errno);
             if (unowned == Unowned::in_place) return false;
-            mode &= 0777;
         }
         if (ACCOUNT_FILE_CALLS.fchmod(fd.get(), mode) != 0) io_error(errno);
     }
@@ -496,6 +498,12 @@ bool read_by_way(const Folder& folder, const std::string& name, std::optional<st
         case Opened::yes:
             break;
     }
+    // A file of several names outside a private folder reached by trusted
+    // steps names no account: anyone may have given a private file of the
+    // user's or root's a second name there, and what the load showed of it
+    // the next save would hand to whoever then owns the name. The save
+    // gives such a name a file of its own.
+    if (info.st_nlink > 1 && !(way.trusted && way.kind == Kind::private_folder)) return true;
     got = 0;
     while (*got < FILE_BYTES) {
         ssize_t n = again(ACCOUNT_FILE_CALLS.read, file.get(), bytes + *got, FILE_BYTES - *got);
