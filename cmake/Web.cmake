@@ -1,0 +1,41 @@
+# The web page's build with emscripten: the game's exceptions (the program's
+# end and the run-time stop) as emscripten's JavaScript-based ones, which
+# work together with ASYNCIFY; the key read and the pauses suspend the game
+# through ASYNCIFY, whose stack of saved frames must hold the game's deepest
+# call chain.
+add_compile_options(-fexceptions)
+set(TORVANE_WEB_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/src/screen/web)
+set(TORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
+
+# torvane_web_module(TARGET [PRE_JS...]): TARGET is a module of the game,
+# the page's or the tests', with these scripts run before it starts.
+function(torvane_web_module target)
+  set(scripts ${TORVANE_WEB_SOURCE}/stack.js ${ARGN})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TORVANE_WEB_SOURCE}/return_address.js)
+  target_link_options(${target} PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+                      # The run-time stop's report names the routines from the
+                      # module's name section, and locates the failing call
+                      # (__builtin_return_address) in the engine's stack trace.
+                      # Routines with one caller stay routines of their own,
+                      # as the other platforms' reports name them.
+                      --profiling-funcs --js-library=${TORVANE_WEB_SOURCE}/return_address.js
+                      -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=0
+                      # The few allocations (the report's text, the exceptions,
+                      # ASYNCIFY's saved frames) need no more than emscripten's
+                      # small allocator, a fraction of dlmalloc's code.
+                      -sMALLOC=emmalloc)
+  foreach(script ${scripts})
+    target_link_options(${target} PRIVATE --pre-js=${script})
+  endforeach()
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${scripts})
+endfunction()
+
+# torvane_web_page(TARGET): TARGET is the page's program: build-web/web/
+# holds the page, torvane.js (the module with the page's script) and
+# torvane.wasm.
+function(torvane_web_page target)
+  torvane_web_module(${target} ${TORVANE_WEB_SOURCE}/page.js)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TORVANE_WEB_DIR} SUFFIX .js)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=web)
+  configure_file(${TORVANE_WEB_SOURCE}/index.html ${TORVANE_WEB_DIR}/index.html COPYONLY)
+endfunction()
