@@ -264,7 +264,11 @@ TEST_F(SharedFolder, ASecondNameFlippedInAnothersFolderIsNeverShown) {
     });
     std::map<std::string, int> outcomes;
     int shown = 0, theirs = 0;
-    for (int i = 0; i < 2000; ++i) {
+    // 2000 loads at least, and more until one has caught the other user's
+    // own file under the name: on a loaded machine their process may not run
+    // for a while, and a run that never saw the name flip shows nothing.
+    int loads = 0;
+    for (; loads < 2000 || (outcomes["found"] == 0 && loads < 200000); ++loads) {
         AccountBytes bytes{};
         const std::string outcome = load_step(bytes);
         ++outcomes[outcome];
@@ -285,7 +289,7 @@ TEST_F(SharedFolder, ASecondNameFlippedInAnothersFolderIsNeverShown) {
         seen += outcome + " x" + std::to_string(count) + "; ";
     EXPECT_GT(outcomes["found"], 0) << seen;
     EXPECT_EQ(theirs, outcomes["found"]) << "a load showed neither file whole";
-    EXPECT_EQ(outcomes["found"] + outcomes["not found"], 2000) << seen;
+    EXPECT_EQ(outcomes["found"] + outcomes["not found"], loads) << seen;
 }
 
 }  // namespace
