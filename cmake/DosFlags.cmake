@@ -1,5 +1,5 @@
 # The compiler's flags for the DOS program's C++ code, in one list for the
-# DOS build (cmake/Dos.cmake) and for the check that the game's routines
+# DOS build (cmake/DosProgram.cmake) and for the check that the game's routines
 # build as for DOS (cmake/FreestandingCore.cmake).
 #
 # -m16 and -march=i386: real-mode code for a 386. No exceptions, no RTTI, no

@@ -19,7 +19,7 @@ set(CMAKE_ASM_COMPILER gcc)
 # No hosted run-time to link a probe program against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# The flags every DOS object needs are the build's own (cmake/Dos.cmake), so
+# The flags every DOS object needs are the build's own (cmake/DosProgram.cmake), so
 # that a CMAKE_CXX_FLAGS of the command line (-Werror) adds to them. Size
 # first, for one 64 KB segment, in every build type; the debug information
 # stays in the ELF file beside the program.

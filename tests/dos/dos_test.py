@@ -153,11 +153,13 @@ def extended_keys(run):
     # scan code 120), which ends the program: the two reads of one key.
     expect_rows(run, betting_rows("ann", 990, 10))
     expect_ended(run, 0, 14)
+    assert run.files == {}, run.files
 
 
 def alt_key_at_menu(run):
     expect_rows(run, {1: MENU_ROWS[0], 3: MENU_ROWS[2]})
     expect_ended(run, 0, 4)
+    assert run.files == {}, run.files
 
 
 def refused_names(run):
@@ -284,6 +286,7 @@ def video_mode_set(run):
     assert run.mode == 3
     expect_rows(run, {1: MENU_ROWS[0], 3: MENU_ROWS[2]})
     expect_ended(run, 0, 4)
+    assert run.files == {}, run.files
 
 
 def monochrome(run):
@@ -291,6 +294,7 @@ def monochrome(run):
     assert run.mode == 7
     expect_rows(run, {1: MENU_ROWS[0], 3: MENU_ROWS[2]})
     expect_ended(run, 0, 4)
+    assert run.files == {}, run.files
 
 
 def attribute_kept(run):
@@ -298,6 +302,7 @@ def attribute_kept(run):
     assert run.attributes() == {0x1E}, run.attributes()
     expect_rows(run, {1: MENU_ROWS[0]})
     expect_ended(run, 0, 4)
+    assert run.files == {}, run.files
 
 
 def no_386(run):
