@@ -87,8 +87,14 @@ class Browser:
             "download.default_directory": self.downloads,
             "download.prompt_for_download": False,
         })
+        # A home of the test's own: Chromium keeps its crash reports and GTK
+        # its settings under the home folder, whatever the profile.
+        home = os.path.join(work, "home")
+        os.makedirs(home, exist_ok=True)
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"))
         service = Service(executable_path=_find("chromedriver", "/usr/bin/chromedriver"),
-                          log_path=os.path.join(work, "chromedriver.log"))
+                          log_path=os.path.join(work, "chromedriver.log"), env=env)
         self.driver = webdriver.Chrome(service=service, options=options)
         self.driver.set_script_timeout(WAIT_LIMIT_SECONDS)
         # Downloads in headless Chromium go where the test says.
