@@ -125,18 +125,7 @@ void write_char(char c) {
 }
 
 void write_number(int16_t n) {
-    int value = n;
-    if (value < 0) {
-        put('-');
-        value = -value;
-    }
-    char digits[5];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) put(digits[--count]);
+    write_text(decimal(n));
 }
 
 void write_line_end() {

@@ -23,9 +23,11 @@ void write_piece(const char* s, FunctionRef<void(const char*, std::size_t)> out)
     out(s, n);
 }
 
-// The decimal digits of `value`, at least three of them, after a minus sign
+}  // namespace
+
+// The decimal digits of `value`, at least `least` of them, after a minus sign
 // if it is negative.
-Text padded_number(int value) {
+Text decimal(int value, int least) {
     auto magnitude = static_cast<uint32_t>(value);
     if (value < 0) magnitude = 0u - magnitude;
     char digits[10];
@@ -34,14 +36,12 @@ Text padded_number(int value) {
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    while (n < 3) digits[n++] = '0';
+    while (n < least) digits[n++] = '0';
     Text text;
     if (value < 0) text.push_back('-');
     while (n > 0) text.push_back(digits[--n]);
     return text;
 }
-
-}  // namespace
 
 void raise_stop_at(int code, bool unknown, void* where) {
     raise_stop(RunTimeStop{code, unknown, capture_frames(where)});
@@ -84,7 +84,7 @@ Text stop_message(const RunTimeStop& stop) {
                 break;
         }
     }
-    return join("Unknown Run-Time error : ", padded_number(stop.code));
+    return join("Unknown Run-Time error : ", decimal(stop.code, 3));
 }
 
 void write_stop_report(const RunTimeStop& stop, FunctionRef<void(const char*, std::size_t)> out) {

@@ -82,6 +82,10 @@ Text stop_message(const RunTimeStop& stop);
 // the message, one line per frame, an empty line.
 void write_stop_report(const RunTimeStop& stop, FunctionRef<void(const char*, std::size_t)> out);
 
+// The decimal digits of `value`, at least `least` of them (zeros in front),
+// after a minus sign if it is negative.
+Text decimal(int value, int least = 1);
+
 // Stores `value` into a 16-bit variable if it fits -32768..32767; otherwise
 // the run-time stop "Range check error", leaving the variable as it was.
 void store(int16_t& target, int value);
