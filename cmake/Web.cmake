@@ -10,9 +10,17 @@ set(TORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 # torvane_web_module(TARGET [PRE_JS...]): TARGET is a module of the game,
 # the page's or the tests', with these scripts run before it starts.
 function(torvane_web_module target)
-  set(scripts ${TORVANE_WEB_SOURCE}/stack.js ${ARGN})
+  set(scripts ${TORVANE_WEB_SOURCE}/stack.js ${TORVANE_WEB_SOURCE}/compiling.js ${ARGN})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TORVANE_WEB_SOURCE}/return_address.js)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TORVANE_WEB_SOURCE}/not_suspending.json)
   target_link_options(${target} PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+                      # Routines that never wait for a key or a pause, though
+                      # they call through pointers or catch exceptions: the
+                      # C++ library's, the key events' (called by the page
+                      # between the game's waits) and the stop's report.
+                      # ASYNCIFY leaves them as they are, which makes the
+                      # module smaller and quicker to compile.
+                      -sASYNCIFY_REMOVE=@${TORVANE_WEB_SOURCE}/not_suspending.json
                       # The run-time stop's report names the routines from the
                       # module's name section, and locates the failing call
                       # (__builtin_return_address) in the engine's stack trace.
