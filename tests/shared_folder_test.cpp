@@ -122,6 +122,30 @@ TEST_F(SharedFolder, APipeSwappedInAndOutNeverHoldsAFileCall) {
     EXPECT_EQ(odd, 0) << "steps that ended other than found, not found, saved or refused";
 }
 
+// The other user of the attacks below, and root's private bytes they must
+// never reach.
+constexpr uid_t OTHER = 65534;
+const Bytes SECRET = {0x53, 0x45, 0x43, 0x52, 0x45, 0x54, 0x21, 0x21};
+
+// In the helper process: becomes the other user, or ends with status 2.
+void become_other() {
+    if (setgroups(0, nullptr) != 0 || setresgid(OTHER, OTHER, OTHER) != 0 ||
+        setresuid(OTHER, OTHER, OTHER) != 0) {
+        _exit(2);
+    }
+}
+
+// The test's folder opened to others to read, and `file`, holding SECRET,
+// made in a folder "private" that only root may enter, readable by root
+// alone.
+void make_private(const char* file) {
+    ASSERT_EQ(chmod(".", 0755), 0);
+    std::filesystem::create_directory("private");
+    ASSERT_EQ(chmod("private", 0700), 0);
+    write_file(file, SECRET);
+    ASSERT_EQ(chmod(file, 0600), 0);
+}
+
 struct Snapshot {
     std::vector<std::string> names;
     std::vector<Bytes> bytes;
@@ -151,13 +175,7 @@ Snapshot snapshot(const std::string& folder) {
 // changed or given away, and no load shows its file.
 TEST_F(SharedFolder, AFolderLinkFlippedDuringSavesReachesNothingOutside) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to play beside a user of uid 65534";
-    constexpr uid_t OTHER = 65534;
-    ASSERT_EQ(chmod(".", 0755), 0);
-    const Bytes secret = {0x53, 0x45, 0x43, 0x52, 0x45, 0x54, 0x21, 0x21};
-    std::filesystem::create_directory("private");
-    ASSERT_EQ(chmod("private", 0700), 0);
-    write_file("private/acct.dat", secret);
-    ASSERT_EQ(chmod("private/acct.dat", 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(make_private("private/acct.dat"));
     std::filesystem::create_directory("tmp");
     ASSERT_EQ(chmod("tmp", 01777), 0);
     std::filesystem::create_directory("tmp/theirs");
@@ -166,10 +184,7 @@ TEST_F(SharedFolder, AFolderLinkFlippedDuringSavesReachesNothingOutside) {
     ASSERT_EQ(chdir("tmp"), 0);
 
     Helper other([] {
-        if (setgroups(0, nullptr) != 0 || setresgid(OTHER, OTHER, OTHER) != 0 ||
-            setresuid(OTHER, OTHER, OTHER) != 0) {
-            _exit(2);
-        }
+        become_other();
         for (unsigned i = 0;; ++i) {
             swap_in("flip", [&](const char* p) {
                 return symlink(i % 2 == 0 ? "../private" : "theirs", p);
@@ -204,7 +219,7 @@ TEST_F(SharedFolder, AFolderLinkFlippedDuringSavesReachesNothingOutside) {
         // to where nothing is ("File not found").
         ++outcomes[save_step()];
         ++outcomes[load_step(bytes)];
-        shown += Bytes(bytes, bytes + sizeof bytes) == secret ? 1 : 0;
+        shown += Bytes(bytes, bytes + sizeof bytes) == SECRET ? 1 : 0;
         // A file of root's own under the name ends the other's part: it may
         // not rename or remove it. It goes, so the race goes on.
         struct stat info {};
@@ -236,13 +251,7 @@ TEST_F(SharedFolder, AFolderLinkFlippedDuringSavesReachesNothingOutside) {
 // No load shows the private file, and their own file is loaded.
 TEST_F(SharedFolder, ASecondNameFlippedInAnothersFolderIsNeverShown) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to play beside a user of uid 65534";
-    constexpr uid_t OTHER = 65534;
-    ASSERT_EQ(chmod(".", 0755), 0);
-    const Bytes secret = {0x53, 0x45, 0x43, 0x52, 0x45, 0x54, 0x21, 0x21};
-    std::filesystem::create_directory("private");
-    ASSERT_EQ(chmod("private", 0700), 0);
-    write_file("private/secret", secret);
-    ASSERT_EQ(chmod("private/secret", 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(make_private("private/secret"));
     std::filesystem::create_directory("theirs");
     ASSERT_EQ(chown("theirs", OTHER, OTHER), 0);
     ASSERT_EQ(link("private/secret", "theirs/second"), 0);
@@ -251,10 +260,7 @@ TEST_F(SharedFolder, ASecondNameFlippedInAnothersFolderIsNeverShown) {
     ASSERT_EQ(chdir("theirs"), 0);
 
     Helper other([] {
-        if (setgroups(0, nullptr) != 0 || setresgid(OTHER, OTHER, OTHER) != 0 ||
-            setresuid(OTHER, OTHER, OTHER) != 0) {
-            _exit(2);
-        }
+        become_other();
         for (;;) {
             for (const char* name : {"second", "own"}) {
                 if (rename(name, "acct.dat") != 0) _exit(3);
@@ -274,7 +280,7 @@ TEST_F(SharedFolder, ASecondNameFlippedInAnothersFolderIsNeverShown) {
         ++outcomes[outcome];
         if (outcome == "found") {
             const Bytes loaded(bytes, bytes + sizeof bytes);
-            shown += loaded == secret ? 1 : 0;
+            shown += loaded == SECRET ? 1 : 0;
             theirs += loaded == SAVED_BYTES_OF_THEIRS ? 1 : 0;
         }
     }
@@ -283,7 +289,7 @@ TEST_F(SharedFolder, ASecondNameFlippedInAnothersFolderIsNeverShown) {
     ASSERT_EQ(chdir(".."), 0);
 
     EXPECT_EQ(shown, 0) << "a load showed root's private file";
-    EXPECT_EQ(file_bytes("private/secret"), secret);
+    EXPECT_EQ(file_bytes("private/secret"), SECRET);
     std::string seen;
     for (const auto& [outcome, count] : outcomes)
         seen += outcome + " x" + std::to_string(count) + "; ";

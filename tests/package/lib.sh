@@ -63,12 +63,21 @@ source_copy() {
     mkdir -p "$2"
     (cd "$1" && git ls-files -z --cached --others --exclude-standard |
         tar --null --ignore-failed-read -T - -cf -) | tar -xf - -C "$2"
+    commit_at "$2" "$commit_time" "the source as it stands" ||
+        fail "could not make a git copy of the source in $2"
+}
+
+# commit_at DIR TIME MESSAGE: everything in DIR committed under MESSAGE, in
+# a repository made there if DIR is none yet, by a fixed author at TIME
+# (seconds since 1970): the same tree and parent at the same time give the
+# same commit.
+commit_at() {
     (
-        cd "$2"
+        cd "$1"
         export GIT_AUTHOR_NAME=torvane GIT_AUTHOR_EMAIL=torvane@torvane.invalid
         export GIT_COMMITTER_NAME=torvane GIT_COMMITTER_EMAIL=torvane@torvane.invalid
-        export GIT_AUTHOR_DATE="@$commit_time +0000" GIT_COMMITTER_DATE="@$commit_time +0000"
+        export GIT_AUTHOR_DATE="@$2 +0000" GIT_COMMITTER_DATE="@$2 +0000"
         git -c init.defaultBranch=main init -q . && git add -A &&
-            git -c commit.gpgsign=false commit -q -m "the source as it stands"
-    ) || fail "could not make a git copy of the source in $2"
+            git -c commit.gpgsign=false commit -q -m "$3"
+    )
 }

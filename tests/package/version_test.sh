@@ -19,16 +19,7 @@ source_tree() {
 }" "$3" >"$1/CHANGELOG.md"
 }
 # commit DIR: DIR made a git checkout of one commit, at a known time.
-commit() {
-    (
-        cd "$1"
-        export GIT_AUTHOR_NAME=torvane GIT_AUTHOR_EMAIL=torvane@torvane.invalid
-        export GIT_COMMITTER_NAME=torvane GIT_COMMITTER_EMAIL=torvane@torvane.invalid
-        export GIT_AUTHOR_DATE="@1798000000 +0000" GIT_COMMITTER_DATE="@1798000000 +0000"
-        git -c init.defaultBranch=main init -q . && git add -A &&
-            git -c commit.gpgsign=false commit -q -m "a state"
-    ) || fail "could not commit $1"
-}
+commit() { commit_at "$1" 1798000000 "a state" || fail "could not commit $1"; }
 version() { (cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -P "$1/cmake/Version.cmake" 2>&1); }
 
 # A release: the commit that gave the change log the project's version,
