@@ -11,8 +11,9 @@ set(TORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 # the page's or the tests', with these scripts run before it starts.
 function(torvane_web_module target)
   set(scripts ${TORVANE_WEB_SOURCE}/stack.js ${TORVANE_WEB_SOURCE}/compiling.js ${ARGN})
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TORVANE_WEB_SOURCE}/return_address.js)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TORVANE_WEB_SOURCE}/not_suspending.json)
+  # The module is linked again when one of its scripts or lists changes.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${scripts}
+               ${TORVANE_WEB_SOURCE}/return_address.js ${TORVANE_WEB_SOURCE}/not_suspending.json)
   target_link_options(${target} PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
                       # Routines that never wait for a key or a pause, though
                       # they call through pointers or catch exceptions: the
@@ -35,7 +36,6 @@ function(torvane_web_module target)
   foreach(script ${scripts})
     target_link_options(${target} PRIVATE --pre-js=${script})
   endforeach()
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${scripts})
 endfunction()
 
 # torvane_web_page(TARGET): TARGET is the page's program: build-web/web/

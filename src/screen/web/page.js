@@ -92,16 +92,23 @@
     return at;
   }
 
-  function keyEvent(e) {
-    var modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-                    (e.metaKey ? 8 : 0);
+  // What `call` returns, the room it takes on the module's stack given back.
+  function withStack(call) {
     var stack = stackSave();
     try {
-      return Module['_torvane_key_event'](onStack(e.code || '', false), onStack(e.key || '', false),
-                                          modifiers);
+      return call();
     } finally {
       stackRestore(stack);
     }
+  }
+
+  function keyEvent(e) {
+    var modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+                    (e.metaKey ? 8 : 0);
+    return withStack(function () {
+      return Module['_torvane_key_event'](onStack(e.code || '', false), onStack(e.key || '', false),
+                                          modifiers);
+    });
   }
 
   function onKeyDown(e) {
@@ -225,15 +232,11 @@
       listAccounts();
       return;
     }
-    var stack = stackSave();
-    var bytes;
-    try {
+    var bytes = withStack(function () {
       var out = stackAlloc(8);
       var count = Module['_torvane_value_bytes'](onStack(value.slice(0, 17), true), Math.min(value.length, 17), out);
-      bytes = HEAPU8.slice(out, out + count);
-    } finally {
-      stackRestore(stack);
-    }
+      return HEAPU8.slice(out, out + count);
+    });
     var link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     link.download = name + FILE_SUFFIX;
@@ -253,12 +256,9 @@
                   fileName.slice(-FILE_SUFFIX.length).toLowerCase() === FILE_SUFFIX &&
                   !/[^\u0000-\u00ff]/.test(name) && name !== 'x' && name.length <= 254;
     if (allowed) {
-      var stack = stackSave();
-      try {
-        allowed = Module['_torvane_account_name_allowed'](onStack(name, true), name.length) !== 0;
-      } finally {
-        stackRestore(stack);
-      }
+      allowed = withStack(function () {
+        return Module['_torvane_account_name_allowed'](onStack(name, true), name.length) !== 0;
+      });
     }
     if (!allowed) {
       tell('Not uploaded: ' + fileName + ' names no account this game can load.');
@@ -266,17 +266,13 @@
     }
     return file.slice(0, 8).arrayBuffer().then(function (data) {
       var bytes = new Uint8Array(data);
-      var stack = stackSave();
-      var value;
-      try {
+      var value = withStack(function () {
         var at = stackAlloc(8);
         HEAPU8.set(bytes, at);
         var out = stackAlloc(16);
         Module['_torvane_account_value'](at, bytes.length, out);
-        value = latin1(out, 2 * bytes.length);
-      } finally {
-        stackRestore(stack);
-      }
+        return latin1(out, 2 * bytes.length);
+      });
       try {
         window.localStorage.setItem(STORAGE_PREFIX + name + FILE_SUFFIX, value);
       } catch (e) {
