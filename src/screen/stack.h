@@ -15,3 +15,17 @@ StopFrames capture_frames(void* where);
 // the name of the routine that holds the call (its first 255 characters),
 // or empty where unknown.
 uintptr_t frame_offset(void* address, Text& name);
+
+// The frames of a walk of `count` return addresses, from `where` outwards;
+// the whole walk behind `where` if the walk does not hold it.
+inline StopFrames frames_from(void* where, void* const* walked, int count) {
+    StopFrames result;
+    int first = 0;
+    while (first < count && walked[first] != where) ++first;
+    if (first == count) {
+        result.push_back(where);
+        first = 0;
+    }
+    for (int i = first; i < count; ++i) result.push_back(walked[i]);
+    return result;
+}

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "accounts/dos/file_calls.h"
 #include "screen/dos/dos_calls.h"
 
 namespace {
@@ -94,27 +95,11 @@ void append_number(unsigned value) {
     while (n > 0 && line_length < sizeof line) line[line_length++] = digits[--n];
 }
 
-std::uint16_t create(const char* name) {
-    biosregs r;
-    initregs(&r);
-    r.ah = 0x3C;
-    r.cx = 0;
-    r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(name));
-    intcall(0x21, &r, &r);
-    if ((r.eflags & X86_EFLAGS_CF) != 0) fail("RUN: cannot create a result file\r\n");
-    return r.ax;
-}
-void close(std::uint16_t handle) {
-    biosregs r;
-    initregs(&r);
-    r.ah = 0x3E;
-    r.bx = handle;
-    intcall(0x21, &r, nullptr);
-}
 void write_file(const char* name, const void* data, std::size_t count) {
-    std::uint16_t handle = create(name);
+    std::uint16_t handle = 0;
+    if (DOS_FILE_CALLS.create(name, handle) != 0) fail("RUN: cannot create a result file\r\n");
     if (!dos_write(handle, static_cast<const char*>(data), count)) fail("RUN: cannot write\r\n");
-    close(handle);
+    DOS_FILE_CALLS.close(handle);
 }
 
 bool same(FarPointer a, FarPointer b) {
@@ -198,21 +183,12 @@ std::uint16_t stack_used(std::uint16_t psp) {
 // function 05h), as if pressed.
 void type_keys() {
     static std::uint8_t keys[30];
+    std::uint16_t handle = 0;
+    if (DOS_FILE_CALLS.open("KBD.BIN", 0, handle) != 0) fail("RUN: no KBD.BIN\r\n");
+    std::uint16_t got = 0;
+    DOS_FILE_CALLS.read(handle, keys, sizeof keys, got);
+    DOS_FILE_CALLS.close(handle);
     biosregs r;
-    initregs(&r);
-    r.ax = 0x3D00;
-    r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>("KBD.BIN"));
-    intcall(0x21, &r, &r);
-    if ((r.eflags & X86_EFLAGS_CF) != 0) fail("RUN: no KBD.BIN\r\n");
-    std::uint16_t handle = r.ax;
-    initregs(&r);
-    r.ah = 0x3F;
-    r.bx = handle;
-    r.cx = sizeof keys;
-    r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(keys));
-    intcall(0x21, &r, &r);
-    std::uint16_t got = r.ax;
-    close(handle);
     for (std::uint16_t i = 0; i + 1 < got; i += 2) {
         initregs(&r);
         r.ah = 0x05;

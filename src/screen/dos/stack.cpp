@@ -40,15 +40,7 @@ StopFrames capture_frames(void* where) {
         if (frame->caller <= frame) break;
         frame = frame->caller;
     }
-    StopFrames frames;
-    std::size_t first = 0;
-    while (first < count && walked[first] != where) ++first;
-    if (first == count) {
-        frames.push_back(where);
-        first = 0;
-    }
-    for (std::size_t i = first; i < count; ++i) frames.push_back(walked[i]);
-    return frames;
+    return frames_from(where, walked, static_cast<int>(count));
 }
 
 // The offset is the address in the program's segment, as the link map and

@@ -1,4 +1,4 @@
-// The frames of the run-time stop's walk, the routines' names from the C++
+// The routines' names of the run-time stop's report from the C++
 // ABI's mangled names, which g++ gives on Linux and with MinGW alike, and the
 // report gathered into a string.
 #include "screen/hosted/frames.h"
@@ -6,18 +6,6 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-
-StopFrames frames_from(void* where, void* const* walked, int count) {
-    StopFrames result;
-    int first = 0;
-    while (first < count && walked[first] != where) ++first;
-    if (first == count) {
-        result.push_back(where);
-        first = 0;
-    }
-    for (int i = first; i < count; ++i) result.push_back(walked[i]);
-    return result;
-}
 
 std::string demangled(const char* name) {
     int status = 0;

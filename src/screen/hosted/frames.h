@@ -1,15 +1,11 @@
 // What the hosted platforms' call stacks and reports share (Linux and
-// Windows): the frames of a walk from the failing routine outwards, a
-// routine's name as the source spells it, and the report as a string.
+// Windows): a routine's name as the source spells it, and the report as a
+// string.
 #pragma once
 
 #include <string>
 
 #include "screen/runtime.h"
-
-// The frames of a walk of `count` return addresses, from `where` outwards;
-// the whole walk behind `where` if the walk does not hold it.
-StopFrames frames_from(void* where, void* const* walked, int count);
 
 // The name of a routine from its mangled (exported) name; the name itself
 // where it is no C++ name.
