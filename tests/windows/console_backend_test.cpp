@@ -169,10 +169,10 @@ TEST(WindowsConsole, DrawsOnlyWhatChangedAtTheTopLeftInTheConsolesColours) {
 
     // A cell written behind the game's back stays as it is when another
     // changes: only what changed is written.
-    // Each byte of the screen shows in its one cell: printable ASCII and
-    // Latin-1's letters and signs as themselves, any other byte as '?'.
     DWORD done = 0;
     WriteConsoleOutputCharacterW(console_out(), L"#", 1, COORD{0, 5}, &done);
+    // Each byte of the screen shows in its one cell: printable ASCII and
+    // Latin-1's letters and signs as themselves, any other byte as '?'.
     const struct {
         char byte;
         wchar_t shown;
