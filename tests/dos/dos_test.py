@@ -163,8 +163,9 @@ def alt_key_at_menu(run):
 
 
 def refused_names(run):
-    # Devices, a dot, invalid characters and a name over 8 are refused at
-    # the prompt, which comes back; "ann" is taken.
+    # Devices, a dot, invalid characters, control characters (DEL, which
+    # Ctrl+Backspace types, Esc, Tab, Ctrl-A) and a name over 8 are refused
+    # at the prompt, which comes back; "ann" is taken.
     expect_rows(run, betting_rows("ann", 1000, 0))
     expect_ended(run, 0, 14)
     assert run.files == {}, run.files
@@ -355,6 +356,7 @@ CASES = {
     "alt_key_at_menu": (TITLE + extended(120) + b"1", {}, "", alt_key_at_menu),
     "refused_names": (TITLE + b"1" + b"con\r" + b"Nul\r" + b"com1\r" + b"lpt3\r" + b"clock$\r"
                       + b"a.b\r" + b"a*\r" + b"a?b\r" + b"a/b\r" + b"toolongname\r"
+                      + b"a\x7f\r" + b"\x7f\r" + b"\x1b\r" + b"a\tb\r" + b"\x01\r"
                       + NAME_KEYS + b"x", {}, "", refused_names),
     "name_cut_to_8_3": (TITLE + b"2" + b"annabelle\r" + b"x\r",
                         {"ANNABELL.DAT": account(500, 700, 0, 0)}, "", name_cut_to_8_3),
