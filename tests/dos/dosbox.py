@@ -1,9 +1,10 @@
 """Runs a DOS program under DOSBox without a display, for the end-to-end
-tests: in a folder of its own (mounted as drive C:), with a configuration
-of its own and HOME pointed into that folder (DOSBox writes its default
-configuration there), through RUN.EXE, which runs the program with the keys
-file as standard input and standard output in OUT.TXT, then dumps the
-screen from video memory and writes the exit status."""
+tests: in a folder of its own (mounted as drive C:, or another letter), with
+a configuration of its own and HOME pointed into that folder (DOSBox writes
+its default configuration there), on a PC with a serial port on COM1, as
+most have, through RUN.EXE, which runs the program with the keys file as
+standard input and standard output in OUT.TXT, then dumps the screen from
+video memory and writes the exit status."""
 
 import os
 import shutil
@@ -32,10 +33,12 @@ class Run:
     memory_used: int = None
     stack_used: int = None  # bytes of its stack the program reached
     critical_answer: int = None  # the answer to a raised critical error: 1 Retry, 2 Abort, 3 Fail
+    key_read_cells: bytes = None  # video memory at the key read RUN.EXE's /D option names
 
-    def rows(self):
-        """The screen as 25 strings of 80 characters (bytes as Latin-1)."""
-        chars = self.cells[0::2].decode("latin-1")
+    def rows(self, cells=None):
+        """The screen (at the end, or `cells`) as 25 strings of 80
+        characters (bytes as Latin-1)."""
+        chars = (self.cells if cells is None else cells)[0::2].decode("latin-1")
         return [chars[r * COLUMNS:(r + 1) * COLUMNS] for r in range(ROWS)]
 
     def attributes(self):
@@ -43,12 +46,13 @@ class Run:
 
 
 def run(programs, keys=b"", files=None, run_options="", timeout=30, cycles="max", patch=None,
-        keyboard=None):
+        keyboard=None, drive_letter="c"):
     """Runs programs[0] (paths; all are copied into the folder) with `keys`
     as standard input; `patch`, if given, changes the first program's bytes.
     With `keyboard`, a list of (character, scan code), the program reads
     the keyboard instead: RUN.EXE types those keys into the BIOS's buffer. `files` maps names to bytes written beforehand (a
-    name ending in "/" to a folder made beforehand)."""
+    name ending in "/" to a folder made beforehand). The folder is mounted
+    as `drive_letter`."""
     work = tempfile.mkdtemp(prefix="torvane-dosbox-")
     try:
         drive = os.path.join(work, "c")
@@ -93,11 +97,11 @@ nosound=true
 [speaker]
 pcspeaker=false
 [serial]
-serial1=disabled
+serial1=dummy
 serial2=disabled
 [autoexec]
-mount c "{drive}"
-c:
+mount {drive_letter} "{drive}"
+{drive_letter}:
 RUN.EXE {run_options} {program} {redirect} > OUT.TXT
 exit
 """)
@@ -119,7 +123,12 @@ exit
             cells = f.read()
         with open(os.path.join(drive, "OUT.TXT"), "rb") as f:
             output = f.read()
-        harness = {"RUN.EXE", "KEYS.BIN", "KBD.BIN", "OUT.TXT", "RESULT.TXT", "SCREEN.BIN"}
+        key_read_cells = None
+        if os.path.exists(os.path.join(drive, "KEYREAD.BIN")):
+            with open(os.path.join(drive, "KEYREAD.BIN"), "rb") as f:
+                key_read_cells = f.read()
+        harness = {"RUN.EXE", "KEYS.BIN", "KBD.BIN", "OUT.TXT", "RESULT.TXT", "SCREEN.BIN",
+                   "KEYREAD.BIN"}
         harness |= {os.path.basename(p).upper() for p in programs}
         found = {}
         for name in sorted(set(os.listdir(drive)) | before):
@@ -136,6 +145,7 @@ exit
                    memory_used=int(result["memory_used"]) if "memory_used" in result else None,
                    stack_used=int(result["stack_used"]) if "stack_used" in result else None,
                    critical_answer=(int(result["critical_answer"]) if "critical_answer" in result
-                                    else None))
+                                    else None),
+                   key_read_cells=key_read_cells)
     finally:
         shutil.rmtree(work, ignore_errors=True)
