@@ -84,7 +84,23 @@ def run(programs, keys=b"", files=None, run_options="", timeout=30, cycles="max"
         program = os.path.basename(programs[0]).upper()
         conf = os.path.join(work, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(f"""[sdl]
+            f.write(configuration(drive, f"RUN.EXE {run_options} {program} {redirect} > OUT.TXT",
+                                  drive_letter, cycles))
+        before = set(os.listdir(drive))
+        env = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        env.pop("DISPLAY", None)
+        subprocess.run([os.environ.get("DOSBOX", "dosbox"), "-conf", conf, "-noconsole"], env=env, cwd=work,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       stdin=subprocess.DEVNULL, timeout=timeout, check=False)
+        return result(drive, programs, before)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def configuration(drive, command, drive_letter="c", cycles="max"):
+    """DOSBox's configuration: the PC the tests run on, with the folder
+    `drive` mounted as `drive_letter`, running `command` and then leaving."""
+    return f"""[sdl]
 output=surface
 [dosbox]
 machine=svga_s3
@@ -102,50 +118,47 @@ serial2=disabled
 [autoexec]
 mount {drive_letter} "{drive}"
 {drive_letter}:
-RUN.EXE {run_options} {program} {redirect} > OUT.TXT
+{command}
 exit
-""")
-        before = set(os.listdir(drive))
-        env = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        env.pop("DISPLAY", None)
-        subprocess.run([os.environ.get("DOSBOX", "dosbox"), "-conf", conf, "-noconsole"], env=env, cwd=work,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       stdin=subprocess.DEVNULL, timeout=timeout, check=False)
-        result_path = os.path.join(drive, "RESULT.TXT")
-        if not os.path.exists(result_path):
-            raise AssertionError("RUN.EXE wrote no result: the program did not end")
-        result = {}
-        with open(result_path, "rb") as f:
-            for line in f.read().decode("ascii").splitlines():
-                key, _, value = line.partition(" ")
-                result[key] = value
-        with open(os.path.join(drive, "SCREEN.BIN"), "rb") as f:
-            cells = f.read()
-        with open(os.path.join(drive, "OUT.TXT"), "rb") as f:
-            output = f.read()
-        key_read_cells = None
-        if os.path.exists(os.path.join(drive, "KEYREAD.BIN")):
-            with open(os.path.join(drive, "KEYREAD.BIN"), "rb") as f:
-                key_read_cells = f.read()
-        harness = {"RUN.EXE", "KEYS.BIN", "KBD.BIN", "OUT.TXT", "RESULT.TXT", "SCREEN.BIN",
-                   "KEYREAD.BIN"}
-        harness |= {os.path.basename(p).upper() for p in programs}
-        found = {}
-        for name in sorted(set(os.listdir(drive)) | before):
-            path = os.path.join(drive, name)
-            if name not in harness and os.path.isfile(path):
-                with open(path, "rb") as f:
-                    found[name] = f.read()
-        column, row = (int(v) for v in result["cursor"].split())
-        return Run(status=int(result["status"]), how=int(result["how"]), cursor=(column, row),
-                   mode=int(result["mode"]), vectors=result["vectors"],
-                   returns=int(result["returns"]), cells=cells,
-                   output=output, files=found,
-                   startup_counts=int(result["startup_counts"]) if "startup_counts" in result else None,
-                   memory_used=int(result["memory_used"]) if "memory_used" in result else None,
-                   stack_used=int(result["stack_used"]) if "stack_used" in result else None,
-                   critical_answer=(int(result["critical_answer"]) if "critical_answer" in result
-                                    else None),
-                   key_read_cells=key_read_cells)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+"""
+
+
+def result(drive, programs, before):
+    """What RUN.EXE left in the folder `drive` after its run of programs[0],
+    with the folder's other files (`before`: the names there beforehand)."""
+    result_path = os.path.join(drive, "RESULT.TXT")
+    if not os.path.exists(result_path):
+        raise AssertionError("RUN.EXE wrote no result: the program did not end")
+    fields = {}
+    with open(result_path, "rb") as f:
+        for line in f.read().decode("ascii").splitlines():
+            key, _, value = line.partition(" ")
+            fields[key] = value
+    with open(os.path.join(drive, "SCREEN.BIN"), "rb") as f:
+        cells = f.read()
+    with open(os.path.join(drive, "OUT.TXT"), "rb") as f:
+        output = f.read()
+    key_read_cells = None
+    if os.path.exists(os.path.join(drive, "KEYREAD.BIN")):
+        with open(os.path.join(drive, "KEYREAD.BIN"), "rb") as f:
+            key_read_cells = f.read()
+    harness = {"RUN.EXE", "KEYS.BIN", "KBD.BIN", "OUT.TXT", "RESULT.TXT", "SCREEN.BIN",
+               "KEYREAD.BIN"}
+    harness |= {os.path.basename(p).upper() for p in programs}
+    found = {}
+    for name in sorted(set(os.listdir(drive)) | before):
+        path = os.path.join(drive, name)
+        if name not in harness and os.path.isfile(path):
+            with open(path, "rb") as f:
+                found[name] = f.read()
+    column, row = (int(v) for v in fields["cursor"].split())
+    return Run(status=int(fields["status"]), how=int(fields["how"]), cursor=(column, row),
+               mode=int(fields["mode"]), vectors=fields["vectors"],
+               returns=int(fields["returns"]), cells=cells,
+               output=output, files=found,
+               startup_counts=int(fields["startup_counts"]) if "startup_counts" in fields else None,
+               memory_used=int(fields["memory_used"]) if "memory_used" in fields else None,
+               stack_used=int(fields["stack_used"]) if "stack_used" in fields else None,
+               critical_answer=(int(fields["critical_answer"]) if "critical_answer" in fields
+                                else None),
+               key_read_cells=key_read_cells)
