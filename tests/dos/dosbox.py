@@ -55,12 +55,7 @@ def run(programs, keys=b"", files=None, run_options="", timeout=30, cycles="max"
     as `drive_letter`."""
     work = tempfile.mkdtemp(prefix="torvane-dosbox-")
     try:
-        drive = os.path.join(work, "c")
-        home = os.path.join(work, "home")
-        os.mkdir(drive)
-        os.mkdir(home)
-        for path in programs:
-            shutil.copy(path, os.path.join(drive, os.path.basename(path).upper()))
+        drive, home = prepare(work, programs)
         if patch is not None:
             first = os.path.join(drive, os.path.basename(programs[0]).upper())
             with open(first, "rb") as f:
@@ -95,6 +90,18 @@ def run(programs, keys=b"", files=None, run_options="", timeout=30, cycles="max"
         return result(drive, programs, before)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def prepare(work, programs):
+    """The folders of a run in `work`: the drive, with the programs copied
+    into it under their DOS names, and the home folder DOSBox writes into."""
+    drive = os.path.join(work, "c")
+    home = os.path.join(work, "home")
+    os.mkdir(drive)
+    os.mkdir(home)
+    for path in programs:
+        shutil.copy(path, os.path.join(drive, os.path.basename(path).upper()))
+    return drive, home
 
 
 def configuration(drive, command, drive_letter="c", cycles="max"):

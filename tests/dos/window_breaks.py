@@ -51,12 +51,7 @@ def measure(build, keys, break_key):
     xvfb, display = start_display()
     box = None
     try:
-        drive = os.path.join(work, "c")
-        home = os.path.join(work, "home")
-        os.mkdir(drive)
-        os.mkdir(home)
-        for path in programs:
-            shutil.copy(path, os.path.join(drive, os.path.basename(path).upper()))
+        drive, home = dosbox.prepare(work, programs)
         conf = os.path.join(work, "dosbox.conf")
         with open(conf, "w") as f:
             f.write(dosbox.configuration(drive, "RUN.EXE TORVANE.EXE > OUT.TXT"))
@@ -72,7 +67,7 @@ def measure(build, keys, break_key):
                                   text=True).stdout.split()
 
         window = []
-        for _ in range(100):
+        for _ in range(300):  # 30 s
             window = xdotool("search", "--name", "DOSBox")
             if window:
                 break
