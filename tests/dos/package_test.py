@@ -75,7 +75,7 @@ def manual_keys(source):
 
 def check_readme(name, lines, source, version):
     text = "\n".join(lines)
-    assert f"Version {version}" in text, f"{name} does not give the version {version}"
+    assert f"Version {version}" in lines, f"{name} does not give the version {version}"
     for needed in ("MS-DOS", "FreeDOS", "DOSBox", "80386", "NAME.DAT", "LICENSE.TXT",
                    "Ctrl-Break"):
         assert needed in text, f"{name} does not mention {needed}"
