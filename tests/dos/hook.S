@@ -8,8 +8,8 @@
 // critical error (int 24h, as DOS does for a disk that is not ready) at its
 // n-th write, keeping the handler's answer; at the n-th key read it can
 // also copy the screen, as the child drew it for that read. A second
-// handler, on int 15h,
-// raises Ctrl-Break at the child's n-th wait of the BIOS.
+// handler, on int 15h, raises Ctrl-Break at the child's n-th wait of the
+// BIOS.
 
 	.code16
 	.section .text.hook,"ax",@progbits
