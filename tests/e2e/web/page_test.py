@@ -425,9 +425,11 @@ def scenario_files(session):
     upload = page.driver.find_element(page_driver.By.ID, "upload")
 
     def uploaded(path, text):
+        page.script("document.getElementById('files-status').textContent = ''")
         upload.send_keys(path)
-        page.wait_until("document.getElementById('files-status').textContent.includes(%r)" % text,
-                        text)
+        page.wait_until("document.getElementById('files-status').textContent !== ''", text)
+        told = page.script("return document.getElementById('files-status').textContent")
+        check(text in told, "the upload of %s says %r, not %r" % (os.path.basename(path), told, text))
 
     def account_file(name):
         path = os.path.join(session.work, name)
@@ -594,6 +596,8 @@ return [...document.querySelectorAll('#keys dt')].map(dt =>
     for screen, keys, words in told:
         check(keys or "any key" in words, "%s tells no key: %r" % (screen, words))
     # The icon is the page's own file, a picture the browser can show.
+    check(page.script("return document.querySelector('link[rel~=\"icon\"]') !== null"),
+          "the page links no icon")
     page.script("""
 const image = document.createElement('img');
 image.id = 'icon-seen';
