@@ -237,10 +237,11 @@ def scenario_keys(session):
     expect_screen(page, {1: NEW_PROMPT}, "the prompt after Alt+N on the title")
     # At a name prompt Tab types its character (shown as a placeholder),
     # Shift+Tab, a key without one, nothing.
-    for key, cursor, shown in ((Keys.TAB, 42, "?"), ((Keys.SHIFT, Keys.TAB), 42, "?"),
-                               (Keys.BACKSPACE, 41, "")):
+    for name, key, cursor, shown in (("Tab", Keys.TAB, 42, "?"),
+                                     ("Shift+Tab", (Keys.SHIFT, Keys.TAB), 42, "?"),
+                                     ("Backspace", Keys.BACKSPACE, 41, "")):
         page.step(key)
-        what = "the prompt after %r" % (key,)
+        what = "the prompt after " + name
         expect_cursor(page, (cursor, 1), what)
         expect_eq(page.row(1).rstrip(), NEW_PROMPT + shown, what)
     page.type("alt")
