@@ -6,6 +6,7 @@
 add_compile_options(-fexceptions)
 set(TORVANE_WEB_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/src/screen/web)
 set(TORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
+include(${CMAKE_CURRENT_LIST_DIR}/Icon.cmake)
 
 # torvane_web_module(TARGET [PRE_JS...]): TARGET is a module of the game,
 # the page's or the tests', with these scripts run before it starts.
@@ -39,11 +40,15 @@ function(torvane_web_module target)
 endfunction()
 
 # torvane_web_page(TARGET): TARGET is the page's program: build-web/web/
-# holds the page, torvane.js (the module with the page's script) and
-# torvane.wasm.
+# holds the page, torvane.js (the module with the page's script),
+# torvane.wasm and the page's icon, icon.png (64 pixels, which browsers
+# scale down to 32 and 16 without blurring the picture's 16x16 grid).
 function(torvane_web_page target)
   torvane_web_module(${target} ${TORVANE_WEB_SOURCE}/page.js)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TORVANE_WEB_DIR} SUFFIX .js)
   target_link_options(${target} PRIVATE -sENVIRONMENT=web)
   configure_file(${TORVANE_WEB_SOURCE}/index.html ${TORVANE_WEB_DIR}/index.html COPYONLY)
+  torvane_icon(${TORVANE_WEB_DIR}/icon.png png 64)
+  add_custom_target(${target}_icon DEPENDS ${TORVANE_WEB_DIR}/icon.png)
+  add_dependencies(${target} ${target}_icon)
 endfunction()

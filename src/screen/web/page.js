@@ -14,6 +14,7 @@
 
   var root = document.documentElement;
   var grid = document.getElementById('screen');
+  var stage = document.getElementById('stage');
   var report = document.getElementById('report');
   var controls = document.getElementById('below');
   var accountList = document.getElementById('account');
@@ -287,17 +288,17 @@
 
   // ---- The page.
 
-  // The grid's font is scaled so that all 80x25 cells fit the window.
+  // The grid's font is scaled so that all 80x25 cells fit the room the
+  // page's layout leaves it (#stage), which changes with the window and
+  // with what shows beside and below the grid.
   function fit() {
     grid.style.fontSize = '100px';
     var width = grid.scrollWidth, height = grid.scrollHeight;
-    var room = Math.max(window.innerHeight - controls.offsetHeight, window.innerHeight / 2);
-    var size = Math.min(window.innerWidth * 0.98 / width, room * 0.98 / height) * 100;
+    var size = Math.min(stage.clientWidth * 0.98 / width, stage.clientHeight * 0.98 / height) * 100;
     grid.style.fontSize = Math.max(4, Math.floor(size * 10) / 10) + 'px';
   }
 
   window.addEventListener('keydown', onKeyDown);
-  window.addEventListener('resize', fit);
   window.addEventListener('storage', listAccounts);
   grid.addEventListener('mousedown', function () { grid.focus(); });
   // After a control has done its work the game has the keyboard again.
@@ -327,16 +328,14 @@
   Module.onRuntimeInitialized = function () { ready = true; };
 
   // The page is filled in once the module is on its way, so that its fetch
-  // and compilation do not wait; the grid is fitted to the window just
-  // before the first frame is drawn, so that the first screen does not wait
-  // for a layout of its own.
+  // and compilation do not wait; the grid is fitted to its room just before
+  // the first frame is drawn, so that the first screen does not wait for a
+  // layout of its own, and again whenever the room changes.
   Module.preRun = [function () {
     listAccounts();
     render0();
-    requestAnimationFrame(function () {
-      fit();
-      grid.focus();
-    });
+    new ResizeObserver(fit).observe(stage);
+    requestAnimationFrame(function () { grid.focus(); });
   }];
 
   // A blank grid until the game draws its first screen.

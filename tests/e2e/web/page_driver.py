@@ -42,13 +42,20 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def log_request(self, code="-", size="-"):
+        # What the page asked for and did not get, for the tests to see.
+        if isinstance(code, int) and code >= 400:
+            self.server.failed_requests.append((self.path, code))
+
 
 class Server:
-    """The folder over HTTP on 127.0.0.1, on a port the system picks."""
+    """The folder over HTTP on 127.0.0.1, on a port the system picks;
+    failed_requests lists each request that failed, as (path, status)."""
 
     def __init__(self, folder):
         handler = functools.partial(_QuietHandler, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.failed_requests = self.httpd.failed_requests = []
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
