@@ -1,8 +1,10 @@
-"""The web page in headless Chromium, one scenario a run:
-    page_test.py SCENARIO FOLDER
-with FOLDER the built page (build-web/web). Each scenario plays the real
-page through its keys and reads the grid, data-torvane, data-status, #report
-and the browser's storage; it exits 0 when it passed."""
+"""The web page in a browser engine, one scenario a run:
+    page_test.py SCENARIO FOLDER [ENGINE]
+with FOLDER the built page (build-web/web) and ENGINE chromium (the
+default), webkitgtk or firefox. Each scenario plays the real page through
+its keys and reads the grid, data-torvane, data-status, #report and the
+browser's storage; it exits 0 when it passed, 77 (skipped) where the engine
+is not installed."""
 
 import os
 import re
@@ -119,7 +121,7 @@ def scenario_play(session):
             " return r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight &&"
             " r.width > innerWidth / 2; })()")
     for width, height in ((640, 480), (1600, 1000)):
-        page.driver.set_window_size(width, height)
+        page.resize(width, height)
         page.wait_until(fits, "the grid fitted to %dx%d" % (width, height))
         expect_screen(page, MENU, "the menu at %dx%d" % (width, height))
     page.step("1")
@@ -304,8 +306,15 @@ def scenario_stops(session):
     report = page.report()
     check(re.match(r"An unhandled exception occurred at 0x[0-9A-F]{8} :\nRead past end of file\n",
                    report), "the report: %r" % report)
-    check(re.search(r"^  \$[0-9A-F]{8}  LOADGAME\(\)$", report, re.M),
-          "the report names the routine: %r" % report)
+    # Every engine names the same routines, each frame with an address
+    # within the module, never 0; the first line locates the first frame.
+    frames = re.findall(r"^  \$([0-9A-F]{8})  (.+)$", report, re.M)
+    expect_eq([name for _, name in frames[:3]], ["LOADGAME()", "MEAU()", "PROGRAM()"],
+              "the routines the report names")
+    check(frames[-1][1] == "main" and all(int(at, 16) > 0 for at, _ in frames),
+          "a frame unnamed or at 0: %r" % report)
+    expect_eq(report.count("\n  $"), len(frames), "frames without a name")
+    expect_eq(report[37:45], frames[0][0], "the address of the first line")
     check(report.endswith("\n\n"), "the report ends with an empty line")
     expect_eq(page.row(1).rstrip(), "Input account: short", "the last screen stays")
     # Both sides at the top of the range: the first win pays past it.
@@ -428,16 +437,23 @@ SCENARIOS = {
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in SCENARIOS:
-        raise SystemExit("usage: page_test.py {%s} FOLDER" % ",".join(SCENARIOS))
+    if not 3 <= len(sys.argv) <= 4 or sys.argv[1] not in SCENARIOS:
+        raise SystemExit("usage: page_test.py {%s} FOLDER [{%s}]"
+                         % (",".join(SCENARIOS), ",".join(page_driver.ENGINES)))
     name, folder = sys.argv[1], sys.argv[2]
-    with Session(folder) as session:
+    engine = sys.argv[3] if len(sys.argv) == 4 else "chromium"
+    try:
+        session = Session(folder, engine)
+    except page_driver.Missing as missing:
+        print("web %s in %s: skipped: %s" % (name, engine, missing))
+        return 77
+    with session:
         try:
             SCENARIOS[name](session)
         except Failed as failure:
-            print("web %s: FAILED: %s" % (name, failure))
+            print("web %s in %s: FAILED: %s" % (name, engine, failure))
             return 1
-    print("web %s: passed" % name)
+    print("web %s in %s: passed" % (name, engine))
     return 0
 
 
