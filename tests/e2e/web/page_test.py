@@ -23,6 +23,8 @@ TITLE = {1: " " * 34 + "TORVANE", 10: " " * 34 + "BUILD BY", 12: " " * 31 + "ved
          25: " " * 24 + "Press any key to continue..."}
 MENU = {1: "1: NEW GAME", 2: "2: LOAD GAME", 3: "x: EXIT"}
 NEW_PROMPT = "Input account: (length<=8)(account <> x)"
+# Whether the engine lets a page opened as a file load the module beside it.
+FILE_PAGE_STARTS = {"chromium": False, "webkitgtk": False, "firefox": True}
 
 
 class Failed(Exception):
@@ -168,9 +170,18 @@ def scenario_play(session):
     page.driver.find_element(page_driver.By.ID, "again").click()
     page.wait("waiting")
     expect_screen(page, TITLE, "the title after starting again")
-    # Opened as a file the page cannot start, and says why.
+    # Opened as a file, the page starts where the engine lets it load the
+    # module beside it, and says so where it cannot.
     page.driver.get("file://" + os.path.join(session.folder, "index.html"))
-    check("Opened as a file" in page.report(), "no word on a page opened as a file")
+    page.wait_until("document.documentElement.dataset.torvane === 'waiting' ||"
+                    " document.getElementById('report').textContent !== ''",
+                    "the page opened as a file started or said why not")
+    if FILE_PAGE_STARTS[session.engine]:
+        expect_screen(page, TITLE, "the title of the page opened as a file")
+        expect_eq(page.report(), "", "the report of the page opened as a file")
+    else:
+        check("Opened as a file" in page.report(), "no word on a page opened as a file")
+        expect_eq(page.state(), "running", "the state of a page that could not start")
 
 
 def scenario_reload(session):
