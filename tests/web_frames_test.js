@@ -25,12 +25,14 @@ const cases = [
    { address: 0x85cd, name: 'LOADGAME()' }, { address: 0x85cd, name: 'LOADGAME()' }],
   ['V8, unnamed', '    at ' + URL + ':wasm-function[162]:0x85cd',
    { address: 0x85cd, name: 'LOADGAME()' }, { address: 0x85cd, name: '' }],
-  ['V8, a name with blanks', '    at raise_stop_at(int, bool, void*) (' + URL + ':wasm-function[107]:0x49f2)',
+  ['V8, a name with blanks',
+   '    at raise_stop_at(int, bool, void*) (' + URL + ':wasm-function[107]:0x49f2)',
    { address: 0x49f2, name: 'raise_stop_at(int, bool, void*)' },
    { address: 0x49f2, name: 'raise_stop_at(int, bool, void*)' }],
   ['SpiderMonkey', 'LOADGAME()@' + URL + ':wasm-function[162]:0x85cd',
    { address: 0x85cd, name: 'LOADGAME()' }, { address: 0x85cd, name: 'LOADGAME()' }],
-  ['SpiderMonkey, a name with blanks', 'raise_stop_at(int, bool, void*)@' + URL + ':wasm-function[107]:0x49f2',
+  ['SpiderMonkey, a name with blanks',
+   'raise_stop_at(int, bool, void*)@' + URL + ':wasm-function[107]:0x49f2',
    { address: 0x49f2, name: 'raise_stop_at(int, bool, void*)' },
    { address: 0x49f2, name: 'raise_stop_at(int, bool, void*)' }],
   ['JavaScriptCore', '162@<?>:wasm-function[162]',
@@ -53,10 +55,12 @@ const firefox = [
   'LOADGAME()@' + URL + ':wasm-function[162]:0x85cd',
   '',
 ].join('\n');
-const webkit = ['@', 'engine_stack@http://127.0.0.1:8000/torvane.js:1:18532', '107@<?>:wasm-function[107]',
-                '@http://127.0.0.1:8000/torvane.js:1:26725', '162@<?>:wasm-function[162]'].join('\n');
+const webkit = ['@', 'engine_stack@http://127.0.0.1:8000/torvane.js:1:18532',
+                '107@<?>:wasm-function[107]', '@http://127.0.0.1:8000/torvane.js:1:26725',
+                '162@<?>:wasm-function[162]'].join('\n');
 const chromium = ['Error', '    at engine_stack (http://127.0.0.1:8000/torvane.js:1:18532)',
-                  '    at raise_stop_at(int, bool, void*) (' + URL + ':wasm-function[107]:0x49f2)',
+                  '    at raise_stop_at(int, bool, void*) (' + URL +
+                      ':wasm-function[107]:0x49f2)',
                   '    at invoke_v (http://127.0.0.1:8000/torvane.js:1:33710)',
                   '    at LOADGAME() (' + URL + ':wasm-function[162]:0x85cd)'].join('\n');
 for (const [engine, trace, addresses] of [['Chromium', chromium, [0x49f2, 0x85cd]],

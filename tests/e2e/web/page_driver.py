@@ -69,24 +69,29 @@ class Server:
 
 
 class Missing(Exception):
-    """An engine, or what drives it, is not installed here: the test skips."""
+    """An engine, or what drives it, is not installed here, or a scenario
+    needs what this engine lacks (session.engine names it): the test skips."""
 
 
 def _find(what, package, *paths):
     for path in paths:
-        found = shutil.which(path) if os.sep not in path else (path if os.path.exists(path) else None)
-        if found:
-            return found
+        if os.sep not in path:
+            path = shutil.which(path)
+        if path and os.path.exists(path):
+            return path
     raise Missing("%s not found: install Debian's %s" % (what, package))
 
 
 def _own_home(work):
-    """A home folder of the test's own for a browser and its driver: browsers
-    keep their crash reports, caches and GTK settings under the home folder,
-    whatever the profile."""
+    """A home and a temporary folder of the test's own for a browser and its
+    driver: browsers keep their crash reports, caches and GTK settings under
+    the home folder, whatever the profile."""
     home = os.path.join(work, "home")
+    temporary = os.path.join(work, "tmp")
     os.makedirs(home, exist_ok=True)
-    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+    os.makedirs(temporary, exist_ok=True)
+    return dict(os.environ, HOME=home, TMPDIR=temporary,
+                XDG_CONFIG_HOME=os.path.join(home, ".config"),
                 XDG_CACHE_HOME=os.path.join(home, ".cache"),
                 XDG_DATA_HOME=os.path.join(home, ".local", "share"))
 

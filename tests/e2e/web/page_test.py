@@ -453,17 +453,17 @@ def main():
                          % (",".join(SCENARIOS), ",".join(page_driver.ENGINES)))
     name, folder = sys.argv[1], sys.argv[2]
     engine = sys.argv[3] if len(sys.argv) == 4 else "chromium"
+    # A scenario that needs what only some engines have (Chromium's DevTools
+    # protocol) raises page_driver.Missing in the others, and skips there.
     try:
-        session = Session(folder, engine)
+        with Session(folder, engine) as session:
+            SCENARIOS[name](session)
     except page_driver.Missing as missing:
         print("web %s in %s: skipped: %s" % (name, engine, missing))
         return 77
-    with session:
-        try:
-            SCENARIOS[name](session)
-        except Failed as failure:
-            print("web %s in %s: FAILED: %s" % (name, engine, failure))
-            return 1
+    except Failed as failure:
+        print("web %s in %s: FAILED: %s" % (name, engine, failure))
+        return 1
     print("web %s in %s: passed" % (name, engine))
     return 0
 
