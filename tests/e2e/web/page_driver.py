@@ -122,10 +122,30 @@ class Xvfb:
         self.process.wait()
 
 
-class Browser:
-    """Headless Chromium with a profile and a download folder in `work`."""
+class _SeleniumBrowser:
+    """What the engines that Selenium drives share: `driver` is Selenium's."""
 
-    engine = "chromium"
+    def type(self, grid, keys):
+        """Types keys into the element `grid` (see Page.type)."""
+        element = self.driver.find_element(By.ID, grid)
+        for key in keys:
+            if isinstance(key, tuple):
+                chain = ActionChains(self.driver)
+                for held in key[:-1]:
+                    chain.key_down(held)
+                chain.send_keys(key[-1])
+                for held in reversed(key[:-1]):
+                    chain.key_up(held)
+                chain.perform()
+            else:
+                element.send_keys(key)
+
+    def close(self):
+        self.driver.quit()
+
+
+class Chromium(_SeleniumBrowser):
+    """Headless Chromium with a profile and a download folder in `work`."""
 
     def __init__(self, work):
         self.downloads = os.path.join(work, "downloads")
@@ -152,34 +172,14 @@ class Browser:
         self.driver.execute_cdp_cmd("Page.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": self.downloads})
 
-    def type(self, grid, keys):
-        """Types keys into the element `grid` (see Page.type)."""
-        element = self.driver.find_element(By.ID, grid)
-        for key in keys:
-            if isinstance(key, tuple):
-                chain = ActionChains(self.driver)
-                for held in key[:-1]:
-                    chain.key_down(held)
-                chain.send_keys(key[-1])
-                for held in reversed(key[:-1]):
-                    chain.key_up(held)
-                chain.perform()
-            else:
-                element.send_keys(key)
-
-    def close(self):
-        self.driver.quit()
-
 
 # Debian's WebKitGTK test browser, which WebKitWebDriver starts for a session.
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
 
-class WebKitGTK(Browser):
+class WebKitGTK(_SeleniumBrowser):
     """WebKitGTK's MiniBrowser on an X server of the test's own, with a home
     (and so a download folder) in `work`."""
-
-    engine = "webkitgtk"
 
     def __init__(self, work):
         self.downloads = os.path.join(work, "downloads")
@@ -331,12 +331,10 @@ class _BidiDriver:
             pass
 
 
-class Firefox(Browser):
+class Firefox:
     """Headless Firefox ESR with a profile, a home and a download folder in
     `work`, driven by puppeteer-core (npm, pinned in package-lock.json and
     installed into the build by its target web-test-modules)."""
-
-    engine = "firefox"
 
     def __init__(self, work):
         self.downloads = os.path.join(work, "downloads")
@@ -379,7 +377,9 @@ class Firefox(Browser):
 
 
 # The engines the page is tested in, by the name the tests give them.
-ENGINES = {"chromium": Browser, "webkitgtk": WebKitGTK, "firefox": Firefox}
+ENGINES = {"chromium": Chromium, "webkitgtk": WebKitGTK, "firefox": Firefox}
+# The benchmark's browser, whose DevTools protocol it times the page with.
+Browser = Chromium
 
 
 class Page:
