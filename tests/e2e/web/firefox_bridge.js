@@ -14,14 +14,20 @@ const downloads = path.join(work, 'downloads');
 
 // A script's text run as a function of its arguments, as WebDriver's
 // "execute script" runs it; an asynchronous one gets a last argument that
-// ends it with its value.
+// ends it with its value, and begins once the document is parsed, as a
+// reload may have only begun.
 function run(body, args) {
   return new Function(body).apply(window, args);
 }
 function runAsync(body, args, limit) {
   return new Promise((resolve, reject) => {
     setTimeout(() => reject(new Error('script timeout')), limit);
-    new Function(body).apply(window, args.concat([resolve]));
+    const start = () => new Function(body).apply(window, args.concat([resolve]));
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', start);
+    } else {
+      start();
+    }
   });
 }
 

@@ -25,6 +25,7 @@ import tempfile
 import threading
 
 from selenium import webdriver
+from selenium.common.exceptions import NoSuchFrameException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -66,6 +67,14 @@ class Server:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+# How many times a wait on the page begins again after the page unloaded.
+_RELOADS_A_WAIT_OUTLIVES = 5
+
+
+class PageUnloaded(Exception):
+    """A script on the page ended as the page unloaded (Firefox's driver)."""
 
 
 class Missing(Exception):
@@ -294,6 +303,8 @@ class _BidiDriver:
             raise RuntimeError("Firefox's driver ended")
         reply = json.loads(line)
         if "error" in reply:
+            if "DiscardedBrowsingContextError" in reply["error"]:
+                raise PageUnloaded(reply["error"])
             raise RuntimeError("Firefox: " + reply["error"])
         return reply
 
@@ -400,15 +411,27 @@ class Page:
     def state(self):
         return self.script("return document.documentElement.dataset.torvane")
 
+    def _wait(self, text, *args):
+        """Runs a script that waits on the page. A click that reloads the
+        page (Start again) returns before the reload in WebKit and Firefox:
+        a wait that the old page's unloading cuts short is begun again on
+        the page that follows."""
+        for _ in range(_RELOADS_A_WAIT_OUTLIVES):
+            try:
+                return self.driver.execute_async_script(text, *args)
+            except (NoSuchFrameException, PageUnloaded) as unloaded:
+                last = unloaded
+        raise last
+
     def wait(self, state="waiting"):
         """Waits until data-torvane is `state`; "settled" is any state but
         running (waiting for a key, or ended)."""
-        self.driver.execute_async_script(_WAIT_FOR_STATE, state)
+        self._wait(_WAIT_FOR_STATE, state)
 
     def wait_until(self, condition, what):
         """Waits for a condition on the page (a JavaScript expression) to
         hold, as it changes: checked again at each change of the page."""
-        self.driver.execute_async_script("""
+        self._wait("""
 const done = arguments[arguments.length - 1];
 const holds = () => { try { return Boolean(%s); } catch (e) { return false; } };
 if (holds()) { done(true); return; }
