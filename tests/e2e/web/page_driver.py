@@ -105,6 +105,13 @@ def _own_home(work):
                 XDG_DATA_HOME=os.path.join(home, ".local", "share"))
 
 
+def _download_folder(work):
+    """The folder in `work` where the browser saves downloads."""
+    folder = os.path.join(work, "downloads")
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
 class Xvfb:
     """An X server of the test's own, on a display number it picks."""
 
@@ -157,8 +164,7 @@ class Chromium(_SeleniumBrowser):
     """Headless Chromium with a profile and a download folder in `work`."""
 
     def __init__(self, work):
-        self.downloads = os.path.join(work, "downloads")
-        os.makedirs(self.downloads, exist_ok=True)
+        self.downloads = _download_folder(work)
         options = webdriver.ChromeOptions()
         options.binary_location = _find("chromium", "chromium", "chromium", "/usr/bin/chromium")
         for flag in ("--headless", "--disable-gpu", "--disable-background-networking",
@@ -191,8 +197,7 @@ class WebKitGTK(_SeleniumBrowser):
     (and so a download folder) in `work`."""
 
     def __init__(self, work):
-        self.downloads = os.path.join(work, "downloads")
-        os.makedirs(self.downloads, exist_ok=True)
+        self.downloads = _download_folder(work)
         driver = _find("WebKitWebDriver", "webkit2gtk-driver", "WebKitWebDriver")
         _find("MiniBrowser", "webkit2gtk-driver", MINIBROWSER)
         self.xvfb = Xvfb()
@@ -348,8 +353,7 @@ class Firefox:
     installed into the build by its target web-test-modules)."""
 
     def __init__(self, work):
-        self.downloads = os.path.join(work, "downloads")
-        os.makedirs(self.downloads, exist_ok=True)
+        self.downloads = _download_folder(work)
         firefox = _find("firefox-esr", "firefox-esr", "firefox-esr", "/usr/bin/firefox-esr")
         node = _find("node", "nodejs", "node")
         modules = os.environ.get("TORVANE_NODE_MODULES", "")
