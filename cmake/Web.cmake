@@ -7,6 +7,7 @@ add_compile_options(-fexceptions)
 set(TORVANE_WEB_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/src/screen/web)
 set(TORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 include(${CMAKE_CURRENT_LIST_DIR}/Icon.cmake)
+find_program(TORVANE_BUILD_PYTHON python3 NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 # torvane_web_module(TARGET [PRE_JS...]): TARGET is a module of the game,
 # the page's or the tests', with these scripts run before it starts.
@@ -14,7 +15,14 @@ function(torvane_web_module target)
   set(scripts ${TORVANE_WEB_SOURCE}/stack.js ${TORVANE_WEB_SOURCE}/compiling.js ${ARGN})
   # The module is linked again when one of its scripts or lists changes.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${scripts}
-               ${TORVANE_WEB_SOURCE}/return_address.js ${TORVANE_WEB_SOURCE}/not_suspending.json)
+               ${TORVANE_WEB_SOURCE}/return_address.js ${TORVANE_WEB_SOURCE}/not_suspending.json
+               ${TORVANE_WEB_SOURCE}/routine_starts.py)
+  # Where each routine's code begins, for the report in an engine whose
+  # stack trace gives no call's offset: a section appended to the module.
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${TORVANE_BUILD_PYTHON} ${TORVANE_WEB_SOURCE}/routine_starts.py
+                             $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.wasm
+                     VERBATIM)
   target_link_options(${target} PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
                       # Routines that never wait for a key or a pause, though
                       # they call through pointers or catch exceptions: the

@@ -316,11 +316,14 @@
   });
   document.getElementById('again').addEventListener('click', function () { window.location.reload(); });
 
-  // Opened as a file, the page may not fetch torvane.wasm beside it.
-  if (window.location.protocol === 'file:') {
+  // Opened as a file, the page may not be let fetch the torvane.wasm beside
+  // it (Chromium and WebKit refuse it, Firefox allows it): it says so when
+  // the module did not load, and only then.
+  Module.onAbort = function () {
+    if (ready || window.location.protocol !== 'file:') return;
     report.textContent = 'Opened as a file, the page cannot load torvane.wasm: serve its folder ' +
                          'with a web server, such as python3 -m http.server in that folder.\n';
-  }
+  };
 
   Module.torvanePage = { render: render, nextKey: nextKey, pause: pause, ended: ended_ };
   Module.print = function (line) { report.textContent += line + '\n'; };

@@ -1,8 +1,10 @@
-"""The web page in headless Chromium, one scenario a run:
-    page_test.py SCENARIO FOLDER
-with FOLDER the built page (build-web/web). Each scenario plays the real
-page through its keys and reads the grid, data-torvane, data-status, #report
-and the browser's storage; it exits 0 when it passed."""
+"""The web page in a browser engine, one scenario a run:
+    page_test.py SCENARIO FOLDER [ENGINE]
+with FOLDER the built page (build-web/web) and ENGINE chromium (the
+default), webkitgtk or firefox. Each scenario plays the real page through
+its keys and reads the grid, data-torvane, data-status, #report and the
+browser's storage; it exits 0 when it passed, 77 (skipped) where the engine
+is not installed."""
 
 import os
 import re
@@ -21,6 +23,8 @@ TITLE = {1: " " * 34 + "TORVANE", 10: " " * 34 + "BUILD BY", 12: " " * 31 + "ved
          25: " " * 24 + "Press any key to continue..."}
 MENU = {1: "1: NEW GAME", 2: "2: LOAD GAME", 3: "x: EXIT"}
 NEW_PROMPT = "Input account: (length<=8)(account <> x)"
+# Whether the engine lets a page opened as a file load the module beside it.
+FILE_PAGE_STARTS = {"chromium": False, "webkitgtk": False, "firefox": True}
 
 
 class Failed(Exception):
@@ -137,7 +141,7 @@ def scenario_play(session):
             " return r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight &&"
             " r.width > innerWidth / 2; })()")
     for width, height in ((640, 480), (1600, 1000)):
-        page.driver.set_window_size(width, height)
+        page.resize(width, height)
         page.wait_until(fits, "the grid fitted to %dx%d" % (width, height))
         expect_screen(page, MENU, "the menu at %dx%d" % (width, height))
     page.step("1")
@@ -184,9 +188,18 @@ def scenario_play(session):
     page.driver.find_element(page_driver.By.ID, "again").click()
     page.wait("waiting")
     expect_screen(page, TITLE, "the title after starting again")
-    # Opened as a file the page cannot start, and says why.
+    # Opened as a file, the page starts where the engine lets it load the
+    # module beside it, and says so where it cannot.
     page.driver.get("file://" + os.path.join(session.folder, "index.html"))
-    check("Opened as a file" in page.report(), "no word on a page opened as a file")
+    page.wait_until("document.documentElement.dataset.torvane === 'waiting' ||"
+                    " document.getElementById('report').textContent !== ''",
+                    "the page opened as a file started or said why not")
+    if FILE_PAGE_STARTS[session.engine]:
+        expect_screen(page, TITLE, "the title of the page opened as a file")
+        expect_eq(page.report(), "", "the report of the page opened as a file")
+    else:
+        check("Opened as a file" in page.report(), "no word on a page opened as a file")
+        expect_eq(page.state(), "running", "the state of a page that could not start")
 
 
 def scenario_reload(session):
@@ -344,8 +357,15 @@ def scenario_stops(session):
     report = page.report()
     check(re.match(r"An unhandled exception occurred at 0x[0-9A-F]{8} :\nRead past end of file\n",
                    report), "the report: %r" % report)
-    check(re.search(r"^  \$[0-9A-F]{8}  LOADGAME\(\)$", report, re.M),
-          "the report names the routine: %r" % report)
+    # Every engine names the same routines, each frame with an address
+    # within the module, never 0; the first line locates the first frame.
+    frames = re.findall(r"^  \$([0-9A-F]{8})  (.+)$", report, re.M)
+    expect_eq([name for _, name in frames[:3]], ["LOADGAME()", "MEAU()", "PROGRAM()"],
+              "the routines the report names")
+    check(frames[-1][1] == "main" and all(int(at, 16) > 0 for at, _ in frames),
+          "a frame unnamed or at 0: %r" % report)
+    expect_eq(report.count("\n  $"), len(frames), "frames without a name")
+    expect_eq(report[37:45], frames[0][0], "the address of the first line")
     check(report.endswith("\n\n"), "the report ends with an empty line")
     expect_eq(page.row(1).rstrip(), "Input account: short", "the last screen stays")
     # Both sides at the top of the range: the first win pays past it.
@@ -525,10 +545,7 @@ _GRID_FITTED = """(() => {
 def set_viewport(page, width, height):
     """Makes the page's viewport WIDTH x HEIGHT, whatever the browser's own
     frame takes of its window."""
-    page.driver.set_window_size(width, height)
-    inner = page.script("return [innerWidth, innerHeight]")
-    if inner != [width, height]:
-        page.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+    page.resize(width, height)
     expect_eq(page.script("return [innerWidth, innerHeight]"), [width, height], "the viewport")
 
 
@@ -640,16 +657,23 @@ SCENARIOS = {
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in SCENARIOS:
-        raise SystemExit("usage: page_test.py {%s} FOLDER" % ",".join(SCENARIOS))
+    if not 3 <= len(sys.argv) <= 4 or sys.argv[1] not in SCENARIOS:
+        raise SystemExit("usage: page_test.py {%s} FOLDER [{%s}]"
+                         % (",".join(SCENARIOS), ",".join(page_driver.ENGINES)))
     name, folder = sys.argv[1], sys.argv[2]
-    with Session(folder) as session:
-        try:
+    engine = sys.argv[3] if len(sys.argv) == 4 else "chromium"
+    # A scenario that needs what only some engines have (Chromium's DevTools
+    # protocol) raises page_driver.Missing in the others, and skips there.
+    try:
+        with Session(folder, engine) as session:
             SCENARIOS[name](session)
-        except Failed as failure:
-            print("web %s: FAILED: %s" % (name, failure))
-            return 1
-    print("web %s: passed" % name)
+    except page_driver.Missing as missing:
+        print("web %s in %s: skipped: %s" % (name, engine, missing))
+        return 77
+    except Failed as failure:
+        print("web %s in %s: FAILED: %s" % (name, engine, failure))
+        return 1
+    print("web %s in %s: passed" % (name, engine))
     return 0
 
 
