@@ -244,16 +244,16 @@ struct Counted<Member> {
 
 // Every entry of the seam goes through a counting shim; a new entry breaks
 // the build here until it is counted too.
-static_assert(sizeof(AccountFileCalls) == 14 * sizeof(void*), "count every file call");
+static_assert(sizeof(AccountFileCalls) == 15 * sizeof(void*), "count every file call");
 void route_counted_calls(const AccountFileCalls& calls) {
     counted_calls = calls;
     using C = AccountFileCalls;
     ACCOUNT_FILE_CALLS = {
-        Counted<&C::openat>::call,   Counted<&C::read>::call,       Counted<&C::write>::call,
-        Counted<&C::pwrite>::call,   Counted<&C::ftruncate>::call,  Counted<&C::fsync>::call,
-        Counted<&C::fchmod>::call,   Counted<&C::fchown>::call,     Counted<&C::close>::call,
-        Counted<&C::fstat>::call,    Counted<&C::readlinkat>::call, Counted<&C::renameat>::call,
-        Counted<&C::unlinkat>::call, Counted<&C::geteuid>::call,
+        Counted<&C::openat>::call,   Counted<&C::read>::call,      Counted<&C::write>::call,
+        Counted<&C::pwrite>::call,   Counted<&C::ftruncate>::call, Counted<&C::fsync>::call,
+        Counted<&C::fchmod>::call,   Counted<&C::fchown>::call,    Counted<&C::close>::call,
+        Counted<&C::fstat>::call,    Counted<&C::fstatat>::call,   Counted<&C::readlinkat>::call,
+        Counted<&C::renameat>::call, Counted<&C::unlinkat>::call,  Counted<&C::geteuid>::call,
     };
 }
 

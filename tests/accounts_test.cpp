@@ -342,15 +342,6 @@ TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
              };
          },
          "stopped: Unknown Run-Time error : 005"},
-        {"the close fails",
-         [] {
-             ACCOUNT_FILE_CALLS.close = [](int fd) {
-                 ::close(fd);
-                 errno = EIO;
-                 return -1;
-             };
-         },
-         "stopped: Unknown Run-Time error : 005"},
         {"the rename fails",
          [] {
              ACCOUNT_FILE_CALLS.renameat = [](int, const char*, int, const char*) {
@@ -358,7 +349,7 @@ TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
                  return -1;
              };
          },
-         "stopped: Unknown Run-Time error : 018"},
+         "stopped: Access denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -374,6 +365,99 @@ TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
         ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
         EXPECT_EQ(file_bytes("acct.dat"), old);
         EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
+    }
+}
+
+// What the folder's owner puts in place of the save's temporary file just
+// before its rename, as they may in a folder of theirs.
+std::function<void(const char* temp)> swap_temp;
+
+int swapping_renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    swap_temp(from);
+    return ::renameat(from_dir, from, to_dir, to);
+}
+
+// Whatever stands under the account's name after the rename, it is the file
+// the save wrote or the save is refused; what the owner put there stays.
+TEST_F(AccountsTest, ATemporaryFileSwappedOrRemovedBeforeItsRenameStopsTheSave) {
+    const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8}, theirs = {9, 9, 9, 9, 9, 9, 9, 9};
+    struct Swap {
+        const char* label;
+        std::function<void(const char*)> make;  // their entry under the temporary name
+        bool folder_at_name;                    // the account's name a folder of theirs
+        std::vector<std::string> left;     // the folder's names afterwards ("T": the temporary one)
+        std::function<bool()> name_holds;  // what the account's name then is
+    };
+    const auto old_file = [&] {
+        return file_bytes("acct.dat") == old;
+    };
+    const std::vector<Swap> swaps = {
+        {"removed", [](const char*) {}, false, {"acct.dat"}, old_file},
+        {"a link",
+         [](const char* t) { ASSERT_EQ(symlink("their.dat", t), 0); },
+         false,
+         {"acct.dat", "their.dat"},
+         [] {
+             return std::filesystem::is_symlink("acct.dat");
+         }},
+        {"a pipe",
+         [](const char* t) { ASSERT_EQ(mkfifo(t, 0600), 0); },
+         false,
+         {"acct.dat"},
+         [] {
+             return std::filesystem::is_fifo("acct.dat");
+         }},
+        {"a folder",
+         [](const char* t) { ASSERT_EQ(mkdir(t, 0700), 0); },
+         false,
+         {"T", "acct.dat"},
+         old_file},
+        {"another file",
+         [&](const char* t) { write_file(t, theirs); },
+         false,
+         {"acct.dat"},
+         [&] {
+             return file_bytes("acct.dat") == theirs;
+         }},
+        {"another file, and a folder under the account's name",
+         [&](const char* t) { write_file(t, theirs); },
+         true,
+         {"T", "acct.dat"},
+         [] {
+             return std::filesystem::is_directory("acct.dat");
+         }},
+    };
+    for (const auto& c : swaps) {
+        SCOPED_TRACE(c.label);
+        for (const auto& name : folder_names()) std::filesystem::remove_all(name);
+        write_file("acct.dat", old);
+        write_file("their.dat", theirs);
+        std::string temp;
+        swap_temp = [&](const char* t) {
+            temp = t;
+            ASSERT_EQ(unlink(t), 0);
+            c.make(t);
+            if (c.folder_at_name) {
+                ASSERT_EQ(unlink("acct.dat"), 0);
+                ASSERT_EQ(mkdir("acct.dat", 0700), 0);
+            }
+        };
+        if (std::string(c.label) != "a link") std::filesystem::remove("their.dat");
+        ACCOUNT_FILE_CALLS.renameat = swapping_renameat;
+        set_state("acct", 990, 970, 10, 30);
+        start("");
+
+        EXPECT_EQ(outcome_of(SAVE), "stopped: Access denied");
+
+        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
+        std::vector<std::string> left = c.left;
+        for (auto& name : left) name = name == "T" ? temp : name;
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(folder_names(), left);
+        EXPECT_TRUE(c.name_holds());
+        if (std::string(c.label) == "a link") {
+            EXPECT_EQ(file_bytes("their.dat"), theirs);
+        }
     }
 }
 
@@ -477,6 +561,30 @@ TEST_F(AccountsTest, ASocketOrALinkLoopIsNoAccountFileAndStaysAsItIs) {
         ASSERT_EQ(lstat("acct.dat", &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(folder_names(), names) << "a temporary file was left";
+    }
+}
+
+TEST_F(AccountsTest, ALinkThatLeadsNowhereIsNoAccountAndStaysAsItIs) {
+    // A missing target, and a target with a part longer than a file name
+    // may be: the load finds no account, the save creates nothing.
+    const std::string too_long(300, 'n');
+    const std::vector<std::pair<std::string, std::string>> targets = {
+        {"none.dat", "stopped: File not found"},
+        {too_long + "/acct.dat", "stopped: Invalid filename"},
+        {too_long, "stopped: Invalid filename"},
+    };
+    for (const auto& [target, saved] : targets) {
+        SCOPED_TRACE(target);
+        for (const auto& name : folder_names()) std::filesystem::remove_all(name);
+        ASSERT_EQ(symlink(target.c_str(), "acct.dat"), 0);
+        set_state("acct", 990, 970, 10, 30);
+        start("");
+
+        EXPECT_EQ(load_outcome(), "not found");
+        EXPECT_EQ(outcome_of(SAVE), saved);
+
+        EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
+        EXPECT_TRUE(std::filesystem::is_symlink("acct.dat"));
     }
 }
 

@@ -169,20 +169,24 @@ const Case CASES[] = {
     {false, PLAIN, Call::fsync, 1, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
     {false, PLAIN, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
     {false, PLAIN, Call::fsync, 1, Kind::error, EINTR, "", SAVED},
-    {false, PLAIN, Call::close, 1, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
-    {false, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
-    {false, PLAIN, Call::renameat, 1, Kind::error, ENOENT, "File not found", OLD, REPLACE},
+    // Whatever the rename meets, the folder's owner may have caused it (a
+    // temporary file removed or swapped): the save is refused.
+    {false, PLAIN, Call::renameat, 1, Kind::error, ENOENT, "Access denied", OLD, REPLACE},
     {false, PLAIN, Call::renameat, 1, Kind::error, EACCES, "Access denied", OLD, REPLACE},
-    {false, PLAIN, Call::renameat, 1, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
-    {false, PLAIN, Call::renameat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
+    {false, PLAIN, Call::renameat, 1, Kind::error, ENOSPC, "Access denied", OLD, REPLACE},
+    {false, PLAIN, Call::renameat, 1, Kind::error, EIO, "Access denied", OLD, REPLACE},
     // The temporary file cannot be removed after a failure: the failure is
     // what the stop names, and the old file is as it was.
     {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Disk Full", OLD, REPLACE, Call::write},
-    {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Disk Full", OLD, REPLACE, Call::renameat},
+    {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Access denied", OLD, REPLACE,
+     Call::renameat},
     // A folder that cannot be flushed is no failure; any other error comes
     // after the rename, which has put the new file in place.
     {false, PLAIN, Call::fsync, 2, Kind::error, EINVAL, "", SAVED},
     {false, PLAIN, Call::fsync, 2, Kind::error, EIO, EIO_MESSAGE, SAVED, REPLACE},
+    // The new file is closed once its name is checked, after the rename.
+    {false, PLAIN, Call::close, 1, Kind::error, ENOSPC, "Disk Full", SAVED, REPLACE},
+    {false, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, SAVED, REPLACE},
     {false, PLAIN, Call::close, 2, Kind::error, EIO, EIO_MESSAGE, SAVED, SAVE_STEP},
     {false, PLAIN, Call::close, 3, Kind::error, EIO, EIO_MESSAGE, SAVED, WRITE},
     // In place: the file's open, the one write at its start, the cut, the flush, the close.
