@@ -377,9 +377,11 @@ int swapping_renameat(int from_dir, const char* from, int to_dir, const char* to
     return ::renameat(from_dir, from, to_dir, to);
 }
 
-// Whatever stands under the account's name after the rename, it is the file
-// the save wrote or the save is refused; what the owner put there stays.
+// In a folder others may write (not sticky), whatever stands under the
+// account's name after the rename is the file the save wrote or the save is
+// refused; what they put there stays.
 TEST_F(AccountsTest, ATemporaryFileSwappedOrRemovedBeforeItsRenameStopsTheSave) {
+    ASSERT_EQ(chmod(".", 0777), 0);
     const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8}, theirs = {9, 9, 9, 9, 9, 9, 9, 9};
     struct Swap {
         const char* label;

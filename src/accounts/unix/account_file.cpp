@@ -407,16 +407,22 @@ bool replace(const Folder& folder, const std::string& name, const unsigned char*
         if (ACCOUNT_FILE_CALLS.fchmod(fd.get(), mode) != 0) io_error(errno);
     }
     if (again(ACCOUNT_FILE_CALLS.fsync, fd.get()) != 0) io_error(errno);
-    // From here on the folder's owner may have swapped the temporary file
-    // for an entry of theirs, or removed it: whatever the rename or the
-    // name then holds is theirs, and the save has not taken place. It is
-    // refused, and nothing is tried again. The file stays open until the
-    // name is checked, so that its number cannot pass to an entry of theirs.
+    // From here on another user who may change the folder's entries may have
+    // swapped the temporary file for an entry of theirs, or removed it:
+    // whatever the rename or the name then holds is theirs, and the save
+    // has not taken place. It is refused, and nothing is tried again. In a
+    // private or shared folder only the user and root can change the name,
+    // and a save of another game on the account replacing this one there is
+    // the last save winning. The file stays open until the name is checked,
+    // so that its number cannot pass to an entry of theirs.
     if (ACCOUNT_FILE_CALLS.renameat(temp.dir, temp.name.c_str(), temp.dir, name.c_str()) != 0) {
         io_error(EACCES);
     }
     temp.name.clear();  // it is the account file now, or was taken away
-    if (!holds(temp.dir, name, temp.info)) io_error(EACCES);
+    if (kind_of(folder.info, ACCOUNT_FILE_CALLS.geteuid()) == Kind::foreign_folder &&
+        !holds(temp.dir, name, temp.info)) {
+        io_error(EACCES);
+    }
     fd.close_checked();
     if (!folder.flushable) return true;
     // A file system that cannot flush a folder keeps its renames its own way.
