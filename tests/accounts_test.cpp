@@ -610,10 +610,23 @@ TEST_F(AccountsTest, ThePlayersOwnChainOfLinksHoldsTheSaveAtItsEnd) {
 }
 
 // Another program's lease on the account file, as a file server takes one:
-// the save's open asks it to let go, and waits a moment for it to.
+// an open asks it to let go, and waits a moment for it to. A read lease
+// keeps out the save's open; a write lease the load's as well.
 TEST_F(AccountsTest, ALeaseOnTheFileIsWaitedForAMomentThenTheSaveIsRefused) {
-    for (const bool let_go : {true, false}) {
-        SCOPED_TRACE(let_go ? "the lease is given up" : "the lease is kept");
+    struct Lease {
+        const char* label;
+        int kind;  // F_RDLCK or F_WRLCK
+        bool let_go;
+        const char* saved;   // the save's outcome
+        const char* loaded;  // the load's, after it
+    };
+    const Lease leases[] = {
+        {"a read lease given up", F_RDLCK, true, "returned", "found"},
+        {"a read lease kept", F_RDLCK, false, "stopped: Access denied", "found"},
+        {"a write lease kept", F_WRLCK, false, "stopped: Access denied", "stopped: Access denied"},
+    };
+    for (const auto& lease : leases) {
+        SCOPED_TRACE(lease.label);
         write_file("acct.dat", {1, 2, 3, 4, 5, 6, 7, 8});
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -622,9 +635,9 @@ TEST_F(AccountsTest, ALeaseOnTheFileIsWaitedForAMomentThenTheSaveIsRefused) {
         if (holder == 0) {
             // Told of the break by SIGIO, the holder gives the lease up or keeps it.
             static int fd = -1;
-            signal(SIGIO, let_go ? [](int) { fcntl(fd, F_SETLEASE, F_UNLCK); } : SIG_IGN);
+            signal(SIGIO, lease.let_go ? [](int) { fcntl(fd, F_SETLEASE, F_UNLCK); } : SIG_IGN);
             fd = open("acct.dat", O_RDONLY);
-            const char ok = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+            const char ok = fd >= 0 && fcntl(fd, F_SETLEASE, lease.kind) == 0 ? 'y' : 'n';
             if (write(ready[1], &ok, 1) != 1) _exit(1);
             for (;;) pause();
         }
@@ -636,12 +649,15 @@ TEST_F(AccountsTest, ALeaseOnTheFileIsWaitedForAMomentThenTheSaveIsRefused) {
         start("");
 
         const std::string saved = ok == 'y' ? outcome_of(SAVE) : "";
+        const std::string loaded = ok == 'y' ? load_outcome() : "";
 
         kill(holder, SIGKILL);
         waitpid(holder, nullptr, 0);
         if (ok != 'y') GTEST_SKIP() << "this file system takes no lease";
-        EXPECT_EQ(saved, let_go ? "returned" : "stopped: Access denied");
-        EXPECT_EQ(file_bytes("acct.dat"), let_go ? STAKED_10_30 : Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(saved, lease.saved);
+        EXPECT_EQ(loaded, lease.loaded);
+        EXPECT_EQ(file_bytes("acct.dat"),
+                  lease.let_go ? STAKED_10_30 : Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
     }
 }
