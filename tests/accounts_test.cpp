@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -289,7 +290,9 @@ TEST_F(AccountsTest, AStaleTemporaryEntryOfAnyKindNeverStopsASave) {
         SAVE();
 
         ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
-        EXPECT_EQ(first_try.rfind(save_temp_prefix("acct.dat"), 0), 0u) << first_try;
+        // The README's name: ".acct.dat." and six letters or digits.
+        EXPECT_TRUE(std::regex_match(first_try, std::regex(R"(\.acct\.dat\.[A-Za-z0-9]{6})")))
+            << first_try;
         EXPECT_EQ(file_bytes("acct.dat"), STAKED_10_30);
         EXPECT_EQ(mode_of("acct.dat"), 0600u);
         // The stale entry is not this game's to remove; the link still leads nowhere.
