@@ -276,7 +276,23 @@ TEST(EscapeDecoder, SequencesThatNameNoKeyAreSwallowedWhole) {
         {"[2;1;1~", {}},
         {"[3;5;1~", {}},
         {"[123456789012345678901234567890~x", {}, 1},
+        {"[1000002~", {}},  // past the cap, never Insert ("[2~")
     });
+}
+
+// A number stops growing at the cap, 10000: what its last digits would make
+// of it (Insert, Ctrl+Up) is never read.
+TEST(EscapeDecoder, NumbersPastTheCapReadAsTheCap) {
+    auto decoded = [](const std::string& bytes) {
+        std::size_t next = 0;
+        return decode_escape(
+            [&] { return next < bytes.size() ? static_cast<unsigned char>(bytes[next++]) : -1; });
+    };
+    for (const auto& [long_form, capped] : {std::pair{"[1000002~", "[10000~"},
+                                            {"[1;1000005A", "[1;10000A"},
+                                            {"[1;99999999999999999999995A", "[1;10000A"}}) {
+        EXPECT_EQ(decoded(long_form), decoded(capped)) << long_form;
+    }
 }
 
 TEST(EscapeDecoder, EscAndAlt) {
