@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "screen/hosted/frames.h"
+#include "screen/stack.h"
 #include "stop_of.h"
 
 namespace {
@@ -39,6 +41,19 @@ TEST(RunTimeStop, ReportHasTheFixedForm) {
     EXPECT_EQ(report.substr(report.size() - 2), "\n\n") << "the report ends with an empty line";
     // The first line locates the same place as the innermost caller line.
     EXPECT_EQ(report.substr(37, 8), report.substr(report.find('$') + 1, 8));
+    // Each caller line's address is its frame's offset, as eight hexadecimal
+    // digits of its low 32 bits.
+    std::size_t at = 0;
+    for (void* frame : stop.frames) {
+        at = report.find("  $", at);
+        ASSERT_NE(at, std::string::npos);
+        Text name;
+        char wanted[9];
+        std::snprintf(wanted, sizeof wanted, "%08X",
+                      static_cast<unsigned>(frame_offset(frame, name) & 0xFFFFFFFFu));
+        EXPECT_EQ(report.substr(at + 3, 8), wanted);
+        at += 3;
+    }
 }
 
 TEST(RunTimeStop, MessagesByCode) {
