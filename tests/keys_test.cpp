@@ -8,6 +8,23 @@
 
 namespace {
 
+// A loop over a key's events visits each once, forwards, and ends: the
+// Windows console runs one over every key record's repeat count.
+TEST(KeyEvents, ALoopVisitsEachEventOnceAndEnds) {
+    for (const std::size_t count : {0u, 1u, 3u}) {
+        const KeyEvents events('k', count);
+        std::size_t seen = 0;
+        for (auto it = events.begin(); it != events.end() && seen <= count; ++it) {
+            EXPECT_EQ(*it, 'k');
+            ++seen;
+        }
+        EXPECT_EQ(seen, count);
+        seen = 0;
+        for (auto it = events.begin(); it != events.end() && seen <= count; it++) ++seen;
+        EXPECT_EQ(seen, count);
+    }
+}
+
 TEST(KeyTable, NamedKeysGiveTheirScanCodes) {
     const std::pair<NamedKey, int> cases[] = {
         {NamedKey::Up, extended(72)},     {NamedKey::Down, extended(80)},

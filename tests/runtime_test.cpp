@@ -185,4 +185,22 @@ TEST(Text, ComparesWithWholeStrings) {
     EXPECT_FALSE(Text("abc") == Text("abd"));
 }
 
+// The first of any of a set's characters, as the account names' checks on
+// Windows and in the browser look for a folder's separator.
+TEST(Text, FindsTheFirstOfAnyOfASetsCharacters) {
+    struct Case {
+        const char* text;
+        const char* set;
+        std::size_t from, found;
+    };
+    const Case cases[] = {
+        {"acct", "/\\", 0, Text::npos}, {"a/b", "/\\", 0, 1}, {"a\\b/", "/\\", 0, 1},
+        {"ab:c", "\\/:", 0, 2},         {"/a/", "/", 1, 2},   {"", "/", 0, Text::npos},
+        {"abc", "", 0, Text::npos},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(c.text).find_first_of(c.set, c.from), c.found) << c.text << " " << c.set;
+    }
+}
+
 }  // namespace
