@@ -399,11 +399,14 @@ TEST_F(AccountsTest, ATemporaryFileSwappedOrRemovedBeforeItsRenameStopsTheSave) 
     const std::vector<Swap> swaps = {
         {"removed", [](const char*) {}, false, {"acct.dat"}, old_file},
         {"a link",
-         [](const char* t) { ASSERT_EQ(symlink("their.dat", t), 0); },
+         [&](const char* t) {
+             write_file("their.dat", theirs);
+             ASSERT_EQ(symlink("their.dat", t), 0);
+         },
          false,
          {"acct.dat", "their.dat"},
-         [] {
-             return std::filesystem::is_symlink("acct.dat");
+         [&] {
+             return std::filesystem::is_symlink("acct.dat") && file_bytes("their.dat") == theirs;
          }},
         {"a pipe",
          [](const char* t) { ASSERT_EQ(mkfifo(t, 0600), 0); },
@@ -436,7 +439,6 @@ TEST_F(AccountsTest, ATemporaryFileSwappedOrRemovedBeforeItsRenameStopsTheSave) 
         SCOPED_TRACE(c.label);
         for (const auto& name : folder_names()) std::filesystem::remove_all(name);
         write_file("acct.dat", old);
-        write_file("their.dat", theirs);
         std::string temp;
         swap_temp = [&](const char* t) {
             temp = t;
@@ -447,7 +449,6 @@ TEST_F(AccountsTest, ATemporaryFileSwappedOrRemovedBeforeItsRenameStopsTheSave) 
                 ASSERT_EQ(mkdir("acct.dat", 0700), 0);
             }
         };
-        if (std::string(c.label) != "a link") std::filesystem::remove("their.dat");
         ACCOUNT_FILE_CALLS.renameat = swapping_renameat;
         set_state("acct", 990, 970, 10, 30);
         start("");
@@ -460,9 +461,6 @@ TEST_F(AccountsTest, ATemporaryFileSwappedOrRemovedBeforeItsRenameStopsTheSave) 
         std::sort(left.begin(), left.end());
         EXPECT_EQ(folder_names(), left);
         EXPECT_TRUE(c.name_holds());
-        if (std::string(c.label) == "a link") {
-            EXPECT_EQ(file_bytes("their.dat"), theirs);
-        }
     }
 }
 
