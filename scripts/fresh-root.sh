@@ -158,8 +158,17 @@ pass() {
         echo "$left"
         failed=1
     fi
+    # Nor do they write into the source tree, outside the build folder.
+    left="$(git -c safe.directory="$root$folder/test" -C "$root$folder/test" status --porcelain --ignored \
+        --untracked-files=all)" || { echo "git status failed in $folder/test"; exit 1; }
+    left="$(grep -v '^!! build/' <<<"$left" || true)"
+    if [ -n "$left" ]; then
+        echo "the tests wrote into the source tree of $folder/test:"
+        echo "$left"
+        failed=1
+    fi
     [ "$failed" = 0 ] || exit 1
-    echo "-- nothing new in $home (but $folder), /tmp, /var/tmp, /run, /dev/shm, /home, /nonexistent"
+    echo "-- nothing new in $home (but $folder), /tmp, /var/tmp, /run, /dev/shm, /home, /nonexistent, nor in the source"
     teardown
     echo "-- the root as ${user:-root} took $(($(date +%s) - started)) s in all"
 }
