@@ -126,7 +126,8 @@ play_step() {
 
 # tests COMMAND WHAT: runs COMMAND in the test clone, which must end with
 # status 0 and ctest's count of no test failed; then lists the tests that
-# skipped, each with the last line of its output (its reason).
+# skipped, each with its reason: the line after GoogleTest's "FILE:LINE:
+# Skipped", or else the last line of the test's output.
 tests() {
     local started log="$folder/$2.log"
     printf 'cd %q\n%s\n' "$inside/test" "$1" >"$folder/$2.sh"
@@ -143,9 +144,11 @@ tests() {
     local name reason
     while read -r name; do
         reason="$(awk -v t="$name" '
-            $0 == "\"" t "\" start time:" || $0 ~ ("^[0-9]+/[0-9]+ Test: " t "$") { on = 1; last = ""; next }
-            on && /^<end of output>$/ { print last; exit }
-            on && NF && !/^-+$/ && !/^Output:$/ && !/^Command:/ && !/^Directory:/ { last = $0 }' \
+            index($0, "\"" t "\" start time:") == 1 { on = 1; last = ""; why = ""; next }
+            on && /^<end of output>$/ { print (why != "" ? why : last); exit }
+            on && skipped { why = $0; skipped = 0 }
+            on && /: Skipped$/ { skipped = 1 }
+            on && NF && !/^-+$/ && !/^Output:$/ { last = $0 }' \
             "$folder/test/$build_dir/Testing/Temporary/LastTest.log")"
         echo "-- skipped: $name: ${reason:-(no output)}"
     done <"$folder/$2.skipped"
