@@ -44,20 +44,6 @@ archive="$(mirror "$suite" http://deb.debian.org/debian)"
 security="$(mirror "$suite-security" http://deb.debian.org/debian-security)"
 case "$archive$security" in *[!A-Za-z0-9:/._~-]*) echo "unexpected mirror address: $archive $security" >&2; exit 1 ;; esac
 
-# The base root: debootstrap's bookworm, kept as a tarball.
-if [ ! -s "$cache" ]; then
-    echo "== making the base root ($suite from $archive) into $cache"
-    started="$(date +%s)"
-    base="$work/base"
-    rm -rf --one-file-system "$base"
-    debootstrap "$suite" "$base" "$archive" >"$work/debootstrap.log" 2>&1 ||
-        { tail -n 30 "$work/debootstrap.log"; exit 1; }
-    mkdir -p "$(dirname "$cache")"
-    tar --numeric-owner -C "$base" -czf "$cache.part" . && mv "$cache.part" "$cache"
-    rm -rf --one-file-system "$base"
-    echo "-- the base root took $(($(date +%s) - started)) s ($(du -h "$cache" | cut -f1))"
-fi
-
 root=""
 # teardown: ends what still runs in the root, unmounts it and removes it.
 # Nothing is removed while anything is still mounted there.
@@ -78,8 +64,31 @@ teardown() {
     rm -rf --one-file-system "$root"
     root=""
 }
+# fresh ROOT: ROOT made anew, empty, as the root that teardown removes; what
+# an earlier run left there is ended, unmounted and removed first.
+fresh() {
+    root="$1"
+    teardown || exit 1
+    root="$1"
+    mkdir -p "$root"
+}
 trap 'teardown' EXIT
 trap 'exit 130' INT TERM
+
+# The base root: debootstrap's bookworm, kept as a tarball.
+if [ ! -s "$cache" ]; then
+    echo "== making the base root ($suite from $archive) into $cache"
+    started="$(date +%s)"
+    # teardown removes it also when debootstrap fails, with what it mounted.
+    fresh "$work/base"
+    debootstrap "$suite" "$root" "$archive" >"$work/debootstrap.log" 2>&1 ||
+        { tail -n 30 "$work/debootstrap.log"; exit 1; }
+    mkdir -p "$(dirname "$cache")"
+    tar --numeric-owner -C "$root" -czf "$cache.$$.part" . || { rm -f "$cache.$$.part"; exit 1; }
+    mv "$cache.$$.part" "$cache"
+    teardown
+    echo "-- the base root took $(($(date +%s) - started)) s ($(du -h "$cache" | cut -f1))"
+fi
 
 # in_root COMMAND...: COMMAND as root in the root, with a clean environment.
 in_root() {
@@ -91,9 +100,7 @@ in_root() {
 # Debian's updates and security suites, upgraded, its system folders bound
 # and a /dev/shm of its own.
 make_root() {
-    root="$work/$1"
-    rm -rf --one-file-system "$root"
-    mkdir -p "$root"
+    fresh "$work/$1"
     tar --numeric-owner -C "$root" -xzf "$cache"
     cat >"$root/etc/apt/sources.list" <<EOF
 deb $archive $suite main
