@@ -96,6 +96,18 @@ in_root() {
         DEBIAN_FRONTEND=noninteractive "$@"
 }
 
+# apt_in_root ARGS...: apt-get in the root, up to three tries of at most 10
+# minutes each: a mirror, or a proxy before it, can stall a download with
+# the connection left open, where apt-get would wait for ever.
+apt_in_root() {
+    local try
+    for try in 1 2 3; do
+        in_root timeout 600 apt-get -q -o Acquire::http::Timeout=60 "$@" && return 0
+        echo "-- apt-get $* failed or stalled (try $try of 3)"
+    done
+    return 1
+}
+
 # make_root NAME: a fresh root in FOLDER/NAME from the base root, with
 # Debian's updates and security suites, upgraded, its system folders bound
 # and a /dev/shm of its own.
@@ -115,9 +127,9 @@ EOF
         mount --make-private "$root/$dir"
     done
     mount -t tmpfs -o nosuid,nodev,mode=1777 tmpfs "$root/dev/shm"
-    in_root apt-get update -q >"$work/$1-upgrade.log" 2>&1 &&
-        in_root apt-get -y -q upgrade >>"$work/$1-upgrade.log" 2>&1 &&
-        in_root apt-get clean >>"$work/$1-upgrade.log" 2>&1 ||
+    apt_in_root update >"$work/$1-upgrade.log" 2>&1 &&
+        apt_in_root -y upgrade >>"$work/$1-upgrade.log" 2>&1 &&
+        apt_in_root clean >>"$work/$1-upgrade.log" 2>&1 ||
         { tail -n 30 "$work/$1-upgrade.log"; exit 1; }
 }
 
@@ -142,9 +154,8 @@ pass() {
     make_root "$name"
     home=/root
     if [ -n "$user" ]; then
-        in_root apt-get install -y -q --no-install-recommends sudo >"$work/$name-sudo.log" 2>&1 ||
-            { tail -n 30 "$work/$name-sudo.log"; exit 1; }
-        in_root apt-get clean
+        apt_in_root install -y --no-install-recommends sudo >"$work/$name-sudo.log" 2>&1 &&
+            apt_in_root clean >>"$work/$name-sudo.log" 2>&1 || { tail -n 30 "$work/$name-sudo.log"; exit 1; }
         in_root useradd --create-home --shell /bin/bash "$user"
         echo "$user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
         chmod 0440 "$root/etc/sudoers.d/$user"

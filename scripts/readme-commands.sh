@@ -134,7 +134,11 @@ tests() {
     owned "$folder/$2.sh"
     started="$(date +%s)"
     local status=0
-    "${clean[@]}" env TERM="${TERM:-xterm-256color}" bash "$inside/$2.sh" 2>&1 | tee "$log" || status=$?
+    # Bounded, far beyond its usual minutes, so that a download that stalls
+    # ends the run rather than waiting for ever.
+    timeout 2400 "${clean[@]}" env TERM="${TERM:-xterm-256color}" bash "$inside/$2.sh" 2>&1 | tee "$log" ||
+        status=$?
+    [ "$status" != 124 ] || { echo "$2: the command took more than 40 minutes"; exit 1; }
     [ "$status" = 0 ] || { echo "$2: the command failed with status $status"; exit 1; }
     grep -q -E '^100% tests passed, 0 tests failed out of [1-9]' "$log" ||
         { echo "$2: ctest did not report every test passed"; exit 1; }
