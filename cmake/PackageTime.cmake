@@ -15,3 +15,13 @@ if(NOT _torvane_umask STREQUAL "0022")
   message(WARNING "cpack runs under umask ${_torvane_umask}: the package's members get their modes from it, "
                   "so it differs from one made under umask 022 (cmake --build BUILD --target deb uses 022)")
 endif()
+# rpmbuild opens rpm's database, which Debian's rpm keeps in the home folder
+# (~/.rpmdb), and writes its scripts into /var/tmp (left there when a step
+# fails): both go into the folder the packages are made in, so that making
+# a package leaves the home folder and /var/tmp as they were.
+if(CPACK_GENERATOR STREQUAL "RPM")
+  set(_torvane_rpm_work "${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/rpm")
+  file(MAKE_DIRECTORY "${_torvane_rpm_work}/db" "${_torvane_rpm_work}/tmp")
+  string(APPEND CPACK_RPM_SPEC_MORE_DEFINE
+         "\n%define _dbpath ${_torvane_rpm_work}/db\n%define _tmppath ${_torvane_rpm_work}/tmp")
+endif()

@@ -70,6 +70,13 @@ if(GIT_FOUND)
     endif()
   endif()
 endif()
+# Why the version and the package time cannot come from git, for the
+# configure's messages.
+if(NOT GIT_FOUND)
+  set(_without_git "git is not installed")
+else()
+  set(_without_git "the source is no git checkout")
+endif()
 # _torvane_git(OUT ARGS...): git's output in OUT, empty when git fails.
 function(_torvane_git out)
   execute_process(COMMAND ${GIT_EXECUTABLE} ${ARGN} WORKING_DIRECTORY ${_torvane_source}
@@ -158,8 +165,7 @@ if(NOT _commit STREQUAL "")
 endif()
 message(STATUS "Version: ${TORVANE_VERSION}")
 if(TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
-  message(STATUS "Package time: the clock at packaging (SOURCE_DATE_EPOCH is unset and the source is "
-                 "no git checkout)")
+  message(STATUS "Package time: the clock at packaging (SOURCE_DATE_EPOCH is unset and ${_without_git})")
 else()
   message(STATUS "Package time: SOURCE_DATE_EPOCH ${TORVANE_SOURCE_DATE_EPOCH}, from ${TORVANE_PACKAGE_TIME_FROM}")
 endif()

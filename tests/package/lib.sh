@@ -8,6 +8,9 @@ trap 'rm -rf "$WORK"' EXIT
 # folder (~/.rpmdb), and the player's home stays as it was.
 export HOME="$WORK/home"
 mkdir -p "$HOME"
+# So do the temporary files of the tools the tests run (lintian's among them).
+export TMPDIR="$WORK/tmp"
+mkdir -p "$TMPDIR"
 
 fail() {
     echo "FAIL: $*" >&2

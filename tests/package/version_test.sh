@@ -62,12 +62,20 @@ expected="$(version "$WORK/unpacked")"
     fail "a source without git does not configure:
 $(tail -n 20 "$WORK/configure.log")"
 grep -qxF -- "-- Version: $expected" "$WORK/configure.log" || fail "the configure of a source without git names no version $expected"
-grep -q -- "^-- Package time: the clock" "$WORK/configure.log" || fail "the configure of a source without git names no package time"
+grep -qxF -- "-- Package time: the clock at packaging (SOURCE_DATE_EPOCH is unset and the source is no git checkout)" \
+    "$WORK/configure.log" || fail "the configure of a source without git: $(grep 'Package time' "$WORK/configure.log")"
 # SOURCE_DATE_EPOCH from the environment is named as such.
 (cd "$WORK" && SOURCE_DATE_EPOCH=1700000000 cmake unpacked-build) >"$WORK/configure.log" 2>&1 ||
     fail "the configure with SOURCE_DATE_EPOCH failed: $(tail -n 20 "$WORK/configure.log")"
 grep -qxF -- "-- Package time: SOURCE_DATE_EPOCH 1700000000, from the environment" "$WORK/configure.log" ||
     fail "the configure does not say the package time came from the environment: $(grep 'Package time' "$WORK/configure.log")"
+# A git checkout where git is not installed says so, not that it is no checkout.
+commit_at "$WORK/unpacked" 1700000000 "the source" || fail "could not make a git copy of the source"
+(cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -S unpacked -B unpacked-no-git -DTORVANE_TESTS=OFF \
+    -DCMAKE_DISABLE_FIND_PACKAGE_Git=TRUE) >"$WORK/configure.log" 2>&1 ||
+    fail "a checkout without git does not configure: $(tail -n 20 "$WORK/configure.log")"
+grep -qxF -- "-- Package time: the clock at packaging (SOURCE_DATE_EPOCH is unset and git is not installed)" \
+    "$WORK/configure.log" || fail "the configure of a checkout without git: $(grep 'Package time' "$WORK/configure.log")"
 
 # And this source gives its own version, which the packages carry.
 echo "version: passed ($(version "$SOURCE"))"
