@@ -75,6 +75,9 @@ function(export_tree files version out)
   file(READ ${tree}/debian/control control)
   string(REGEX REPLACE "\nMaintainer: [^\n]*\n" "\nMaintainer: ${MAINTAINER}\n" control "${control}")
   file(WRITE ${tree}/debian/control "${control}")
+  # What the packages' tools do not stamp keeps the time it has: every file
+  # gets the source's, whatever the checkout gave it.
+  execute_process(COMMAND find ${tree} -exec touch -h -d @${EPOCH} {} + COMMAND_ERROR_IS_FATAL ANY)
   set(TREE ${tree} PARENT_SCOPE)
 endfunction()
 
