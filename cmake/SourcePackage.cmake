@@ -1,7 +1,7 @@
 # The packages built from a copy of the source, as a distribution builds
 # them: the source tarball, the Debian package and the RPM package.
 #   cmake -DSETTINGS=BUILD/package/settings.cmake -DACTION=ACTION -DOUTPUT=FOLDER
-#         [-DJOBS=N] [-DRPMBUILD_ARGS=...] -P cmake/SourcePackage.cmake
+#         [-DJOBS=N] [-DNOCHECK=ON] [-DRPMBUILD_ARGS=...] -P cmake/SourcePackage.cmake
 # SETTINGS is written by the configure (cmake/Packaging.cmake): the source,
 # its version and time, the maintainer, whether the build has its tests.
 # ACTION is
@@ -17,6 +17,10 @@
 #         its folders under FOLDER.
 cmake_minimum_required(VERSION 3.25)
 include(${SETTINGS})
+# NOCHECK=ON leaves the tests out whatever the build has.
+if(NOCHECK)
+  set(TESTS OFF)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
 if(NOT DEFINED JOBS)
   cmake_host_system_information(RESULT JOBS QUERY NUMBER_OF_LOGICAL_CORES)
@@ -152,9 +156,12 @@ elseif(ACTION STREQUAL "rpm")
   # and they are not asked for.
   set(work ${OUTPUT}/rpmbuild)
   file(REMOVE_RECURSE ${work})
+  file(MAKE_DIRECTORY ${work}/tmp)
   set(args -ba --define "_topdir ${work}" --define "_sourcedir ${OUTPUT}" --define "_smp_mflags -j${JOBS}"
+      --define "_tmppath ${work}/tmp"
       --define "_buildhost reproducible" --define "use_source_date_epoch_as_buildtime 1"
-      --define "clamp_mtime_to_source_date_epoch 1" ${RPMBUILD_ARGS})
+      --define "clamp_mtime_to_source_date_epoch 1" --define "__brp_compress bash %{_rpmconfigdir}/brp-compress %{?_prefix}"
+      ${RPMBUILD_ARGS})
   execute_process(COMMAND rpm -q --quiet rpm ${RPMBUILD_ARGS} RESULT_VARIABLE foreign)
   if(foreign)
     list(APPEND args --nodeps)

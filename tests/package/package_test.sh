@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# cpack -G DEB builds torvane_VERSION_ARCH.deb holding the game under
+# The deb target (dpkg-buildpackage on a copy of the source) builds
+# torvane_VERSION_ARCH.deb holding the game under
 # usr/games, its compressed manual page, the copyright file and the change
 # log, with the package's name, version, architecture, section, its terminal
 # library found by dpkg-shlibdeps, and a description.
@@ -17,6 +18,7 @@ build_deb "$BUILD" "$VERSION"
 # Contents: path, mode and owner of every entry, and nothing more.
 contents="$(dpkg-deb -c "$DEB" | awk '{print $1, $2, $6}')"
 expect_eq "$contents" "$(cat <<'LIST'
+drwxr-xr-x root/root ./
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/games/
 -rwxr-xr-x root/root ./usr/games/torvane

@@ -69,5 +69,18 @@ grep -q -- "^-- Package time: the clock" "$WORK/configure.log" || fail "the conf
 grep -qxF -- "-- Package time: SOURCE_DATE_EPOCH 1700000000, from the environment" "$WORK/configure.log" ||
     fail "the configure does not say the package time came from the environment: $(grep 'Package time' "$WORK/configure.log")"
 
+# debian/changelog, which dpkg-buildpackage reads before CMake runs, is the
+# change log's releases written as a Debian change log: its top entry is the
+# newest release, the version CMakeLists.txt gives (a build past it writes
+# its own entry into its copy).
+cmake -DOUTPUT="$WORK/changelog" -P "$SOURCE/cmake/DebianChangelog.cmake" >"$WORK/changelog.log" 2>&1 ||
+    fail "cmake/DebianChangelog.cmake failed: $(cat "$WORK/changelog.log")"
+diff -u "$SOURCE/debian/changelog" "$WORK/changelog" >"$WORK/changelog.diff" ||
+    fail "debian/changelog is not CHANGELOG.md's releases (cmake -DOUTPUT=debian/changelog -P cmake/DebianChangelog.cmake writes it):
+$(head -n 40 "$WORK/changelog.diff")"
+number="$(sed -n 's/^project(torvane VERSION \([0-9.]*\) .*/\1/p' "$SOURCE/CMakeLists.txt")"
+expect_eq "$(head -n 1 "$SOURCE/debian/changelog")" "torvane ($number) unstable; urgency=medium" \
+    "debian/changelog's top entry against CMakeLists.txt's version"
+
 # And this source gives its own version, which the packages carry.
 echo "version: passed ($(version "$SOURCE"))"
