@@ -132,6 +132,8 @@ if(ACTION STREQUAL "dist")
   endforeach()
   string(STRIP "${TORVANE_RPM_CHANGELOG}" TORVANE_RPM_CHANGELOG)
   configure_file(${SOURCE}/packaging/rpm/torvane.spec.in ${OUTPUT}/torvane.spec @ONLY)
+  # The source package keeps the two files' modes: the same whatever the umask.
+  file(CHMOD ${tarball} ${OUTPUT}/torvane.spec PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 elseif(ACTION STREQUAL "deb")
   set(work ${OUTPUT}/debian-build)
   file(REMOVE_RECURSE ${work})

@@ -16,6 +16,12 @@ umask 077
 build_deb "$BUILD" "$VERSION" check
 grep -q '^100% tests passed, 0 tests failed' "$WORK/out/dpkg-buildpackage.log" || fail "dpkg-buildpackage ran no tests:
 $(tail -n 20 "$WORK/out/dpkg-buildpackage.log")"
+# The unit and end-to-end tests ran; none that builds or installs packages
+# on the build machine or changes its settings.
+grep -E 'Test +#[0-9]+: (package|permissions|core)\.|Test +#[0-9]+: e2e\.shared_folder' \
+    "$WORK/out/dpkg-buildpackage.log" && fail "dpkg-buildpackage ran a test that does not belong in a package build"
+grep -Eq 'Test +#[0-9]+: e2e\.match_test' "$WORK/out/dpkg-buildpackage.log" ||
+    fail "dpkg-buildpackage ran no end-to-end test"
 # lintian warns on standard error when it runs as root; only its tags count.
 tags="$(lintian --pedantic --display-info --display-experimental "$CHANGES" 2>"$WORK/lintian.err")" ||
     fail "lintian failed or found errors:

@@ -14,6 +14,9 @@ MAINTAINER="$4"
 need setsid util-linux
 ARCH="$(dpkg --print-architecture)"
 build_deb "$BUILD" "$VERSION"
+# Built with nocheck, as here, the package's build runs no test.
+grep -E '^[0-9]+% tests passed|Test +#[0-9]+:' "$WORK/out/dpkg-buildpackage.log" &&
+    fail "a build with DEB_BUILD_OPTIONS=nocheck ran tests"
 
 # Contents: path, mode and owner of every entry, and nothing more.
 contents="$(dpkg-deb -c "$DEB" | awk '{print $1, $2, $6}')"
