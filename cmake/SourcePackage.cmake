@@ -159,7 +159,7 @@ elseif(ACTION STREQUAL "rpm")
   set(work ${OUTPUT}/rpmbuild)
   file(REMOVE_RECURSE ${work})
   file(MAKE_DIRECTORY ${work}/tmp)
-  set(args -ba --define "_topdir ${work}" --define "_sourcedir ${OUTPUT}" --define "_smp_mflags -j${JOBS}"
+  set(args -ba --define "_topdir ${work}" --define "_sourcedir ${OUTPUT}" --define "_smp_build_ncpus ${JOBS}"
       --define "_tmppath ${work}/tmp"
       --define "_buildhost reproducible" --define "use_source_date_epoch_as_buildtime 1"
       --define "clamp_mtime_to_source_date_epoch 1" --define "__brp_compress bash %{_rpmconfigdir}/brp-compress %{?_prefix}"
