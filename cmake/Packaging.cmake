@@ -68,13 +68,11 @@ add_custom_target(dist COMMAND ${_source_package} -DACTION=dist ${_source_packag
 add_custom_target(deb COMMAND ${_source_package} -DACTION=deb ${_source_package_script}
   COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} with dpkg-buildpackage in ${PROJECT_BINARY_DIR}/debian-build"
   VERBATIM USES_TERMINAL)
-# `--target rpm`: BUILD/torvane-VERSION-1.ARCH.rpm and the source package,
-# by rpmbuild -ba from the tarball and the spec, in BUILD/rpmbuild. The
-# same source gives the same packages: the build time is SOURCE_DATE_EPOCH,
-# the files' times no later, the build host a fixed word. Where rpm is not
-# the system's package manager (Debian), its database knows none of the
-# packages the spec needs to build, and it is not asked.
-add_custom_target(rpm COMMAND ${_source_package} -DACTION=dist ${_source_package_script} COMMAND ${_source_package} -DACTION=rpm ${_source_package_script}
+# `--target rpm`: BUILD/torvane-VERSION-1.ARCH.rpm, by rpmbuild from the
+# tarball and the spec, in BUILD/rpmbuild, where the source package stays.
+add_custom_target(rpm
+  COMMAND ${_source_package} -DACTION=dist ${_source_package_script}
+  COMMAND ${_source_package} -DACTION=rpm ${_source_package_script}
   COMMENT "Packaging torvane ${TORVANE_COMMIT_VERSION} with rpmbuild in ${PROJECT_BINARY_DIR}/rpmbuild"
   VERBATIM USES_TERMINAL)
 

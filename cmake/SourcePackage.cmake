@@ -12,9 +12,9 @@
 #         copy of the source as it stands (its tracked files), in a folder of
 #         its own under FOLDER, which takes the packages, .buildinfo, .changes
 #         and obj-*/; the tests run in it when the build has them;
-#   rpm   FOLDER/torvane-VERSION-1.ARCH.rpm and its source package:
-#         rpmbuild -ba on the tarball and the spec (OUTPUT of dist), with
-#         its folders under FOLDER.
+#   rpm   FOLDER/torvane-VERSION-1.ARCH.rpm, and its source package in
+#         FOLDER/rpmbuild/SRPMS: rpmbuild on the tarball and the spec that
+#         dist wrote into FOLDER, with its folders under FOLDER/rpmbuild.
 cmake_minimum_required(VERSION 3.25)
 include(${SETTINGS})
 # NOCHECK=ON leaves the tests out whatever the build has.
@@ -152,14 +152,18 @@ elseif(ACTION STREQUAL "deb")
   file(COPY_FILE ${work}/torvane_${VERSION}_${arch}.deb ${OUTPUT}/torvane_${VERSION}_${arch}.deb)
   message(STATUS "Built ${OUTPUT}/torvane_${VERSION}_${arch}.deb (dpkg-buildpackage in ${work})")
 elseif(ACTION STREQUAL "rpm")
-  # rpm's folders of the build under FOLDER/rpmbuild; the packages beside
-  # the tarball. Where rpm is not the system's package manager (as on
-  # Debian), its database knows none of the packages the spec builds with,
-  # and they are not asked for.
+  # rpm's folders of the build under FOLDER/rpmbuild, the package beside
+  # the tarball. The binary package is built on its own (-bb), then the
+  # source package (-bs): built together, the binary package would carry
+  # the source package's digest, and the source package keeps the spec's
+  # steps with the build's folders written in, so neither would be the same
+  # from another folder. Where rpm is not the system's package manager (as
+  # on Debian), its database knows none of the packages the spec builds
+  # with, and they are not asked for.
   set(work ${OUTPUT}/rpmbuild)
   file(REMOVE_RECURSE ${work})
   file(MAKE_DIRECTORY ${work}/tmp)
-  set(args -ba --define "_topdir ${work}" --define "_sourcedir ${OUTPUT}" --define "_smp_build_ncpus ${JOBS}"
+  set(args --define "_topdir ${work}" --define "_sourcedir ${OUTPUT}" --define "_smp_build_ncpus ${JOBS}"
       --define "_tmppath ${work}/tmp"
       --define "_buildhost reproducible" --define "use_source_date_epoch_as_buildtime 1"
       --define "clamp_mtime_to_source_date_epoch 1" --define "__brp_compress bash %{_rpmconfigdir}/brp-compress %{?_prefix}"
@@ -171,12 +175,13 @@ elseif(ACTION STREQUAL "rpm")
   if(NOT TESTS)
     list(APPEND args --without check)
   endif()
-  run(rpmbuild ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 rpmbuild ${args} ${OUTPUT}/torvane.spec)
-  file(GLOB packages ${work}/RPMS/*/torvane-*.rpm ${work}/SRPMS/torvane-*.src.rpm)
+  run(rpmbuild ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 rpmbuild -bb ${args} ${OUTPUT}/torvane.spec)
+  run(rpmbuild-source ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 rpmbuild -bs ${args} ${OUTPUT}/torvane.spec)
+  file(GLOB packages ${work}/RPMS/*/torvane-*.rpm)
   foreach(package IN LISTS packages)
     get_filename_component(name ${package} NAME)
     file(COPY_FILE ${package} ${OUTPUT}/${name})
-    message(STATUS "Built ${OUTPUT}/${name} (rpmbuild in ${work})")
+    message(STATUS "Built ${OUTPUT}/${name} (rpmbuild in ${work}, the source package in ${work}/SRPMS)")
   endforeach()
 else()
   message(FATAL_ERROR "ACTION must be dist, deb or rpm, not '${ACTION}'")

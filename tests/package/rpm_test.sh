@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The dist target makes torvane-VERSION.tar.gz, the commit's files with the
-# version written in, and torvane.spec; rpmbuild -ba builds from the two
-# alone the source package and torvane-VERSION-1.ARCH.rpm. The tarball, the
+# version written in, and torvane.spec; rpmbuild builds from the two alone,
+# as the rpm target runs it, torvane-VERSION-1.ARCH.rpm and the source
+# package. The tarball, the
 # spec, both packages and a configure of the unpacked tarball carry the
 # build's version; the RPM holds the Debian package's files with the same
 # modes, but for the licence under /usr/share/licenses/torvane (%license) and
@@ -40,7 +41,7 @@ expect_eq "$(cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -P "$tree/cmake/Vers
 expect_eq "$(sed -n 's/^Version: *//p' "$WORK/rpm/torvane.spec")" "$VERSION" "the spec's version"
 
 RPM="$WORK/rpm/torvane-$VERSION-1.$ARCH.rpm"
-SRPM="$WORK/rpm/torvane-$VERSION-1.src.rpm"
+SRPM="$WORK/rpm/rpmbuild/SRPMS/torvane-$VERSION-1.src.rpm"
 [ -f "$RPM" ] && [ -f "$SRPM" ] || fail "rpmbuild made no $(basename "$RPM") and $(basename "$SRPM"): $(ls "$WORK/rpm")"
 for package in "$RPM" "$SRPM"; do
     expect_eq "$(rpm "${RPM_ARGS[@]}" -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{LICENSE}\n' "$package")" \
