@@ -48,6 +48,19 @@ source_tree "$WORK/tarball" "" 1.4.0 1.4.0
 expect_eq "$(version "$WORK/tarball")" 1.4.0 "a release without git"
 source_tree "$WORK/snapshot" "A new key." 1.4.0 1.4.0
 expect_eq "$(version "$WORK/snapshot")" 1.4.0+unreleased "a state past the release without git"
+# A tarball of the dist target: its file VERSION, written from the commit,
+# decides, and must be of the change log's release or a state past it.
+source_tree "$WORK/dist" "A new key." 1.4.0 1.4.0
+printf '1.4.0+git20261223.0123456789ab\n1798000000\n' >"$WORK/dist/VERSION"
+expect_eq "$(version "$WORK/dist")" 1.4.0+git20261223.0123456789ab "a tarball with its version written in"
+source_tree "$WORK/dist-release" "" 1.4.0 1.4.0
+printf '1.4.0\n1798000000\n' >"$WORK/dist-release/VERSION"
+expect_eq "$(version "$WORK/dist-release")" 1.4.0 "a release's tarball"
+for written in '1.3.0+git20261223.0123456789ab\n1798000000' '1.4.0' '1.4.0\nlater' '1.4.0-1\n1798000000'; do
+    printf "$written\n" >"$WORK/dist/VERSION"
+    out="$(version "$WORK/dist")" && fail "the VERSION file '$written' was taken: $out"
+    grep -q "VERSION: expected the version of release 1.4.0" <<<"$out" || fail "the message on VERSION '$written': $out"
+done
 # A release cut in one of the two files alone is refused.
 source_tree "$WORK/half" "" 1.4.0 1.5.0
 out="$(version "$WORK/half")" && fail "a half-cut release was taken: $out"
