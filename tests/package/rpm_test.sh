@@ -2,9 +2,8 @@
 # The dist target makes torvane-VERSION.tar.gz, the commit's files with the
 # version written in, and torvane.spec; rpmbuild builds from the two alone,
 # as the rpm target runs it, torvane-VERSION-1.ARCH.rpm and the source
-# package. The tarball, the
-# spec, both packages and a configure of the unpacked tarball carry the
-# build's version; the RPM holds the Debian package's files with the same
+# package. The tarball, the spec, both packages and the Debian package built
+# from the unpacked tarball carry the build's version; the RPM holds the Debian package's files with the same
 # modes, but for the licence under /usr/share/licenses/torvane (%license) and
 # CHANGELOG.md as it is, and rpm finds the terminal library it needs.
 # Skipped where rpmbuild is not installed.
@@ -39,6 +38,12 @@ fi
 expect_eq "$(cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -P "$tree/cmake/Version.cmake")" "$VERSION" \
     "the version of the unpacked tarball"
 expect_eq "$(sed -n 's/^Version: *//p' "$WORK/rpm/torvane.spec")" "$VERSION" "the spec's version"
+# The Debian package built from the unpacked tarball carries it too.
+(cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -S "$tree" -B "$WORK/tarball-build" -G Ninja -DTORVANE_TESTS=OFF) \
+    >"$WORK/tarball-configure.log" 2>&1 || fail "the unpacked tarball does not configure:
+$(tail -n 20 "$WORK/tarball-configure.log")"
+source_package "$WORK/tarball-build" deb "$WORK/tarball-deb"
+expect_eq "$(dpkg-deb -f "$WORK/tarball-deb"/torvane_*.deb Version)" "$VERSION" "the version of the tarball's Debian package"
 
 RPM="$WORK/rpm/torvane-$VERSION-1.$ARCH.rpm"
 SRPM="$WORK/rpm/rpmbuild/SRPMS/torvane-$VERSION-1.src.rpm"
