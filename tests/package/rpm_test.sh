@@ -3,9 +3,10 @@
 # version written in, and torvane.spec; rpmbuild builds from the two alone,
 # as the rpm target runs it, torvane-VERSION-1.ARCH.rpm and the source
 # package. The tarball, the spec, both packages and the Debian package built
-# from the unpacked tarball carry the build's version; the RPM holds the Debian package's files with the same
-# modes, but for the licence under /usr/share/licenses/torvane (%license) and
-# CHANGELOG.md as it is, and rpm finds the terminal library it needs.
+# from the unpacked tarball carry the build's version; the RPM holds the
+# Debian package's files with the same modes, but for the licence under
+# /usr/share/licenses/torvane (%license) and CHANGELOG.md as it is, and rpm
+# finds the terminal library it needs.
 # Skipped where rpmbuild is not installed.
 # Arguments: the build folder, the project's version.
 source "$(dirname "$0")/lib.sh"
