@@ -77,7 +77,8 @@ function(export_tree files version out)
   endif()
   torvane_debian_changelog(${tree}/CHANGELOG.md ${tree}/debian/changelog "${MAINTAINER}" ${snapshot})
   file(READ ${tree}/debian/control control)
-  string(REGEX REPLACE "\nMaintainer: [^\n]*\n" "\nMaintainer: ${MAINTAINER}\n" control "${control}")
+  string(REGEX MATCH "\nMaintainer: [^\n]*\n" field "${control}")
+  string(REPLACE "${field}" "\nMaintainer: ${MAINTAINER}\n" control "${control}")
   file(WRITE ${tree}/debian/control "${control}")
   # What the packages' tools do not stamp keeps the time it has: every file
   # gets the source's, whatever the checkout gave it.

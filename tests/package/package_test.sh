@@ -36,6 +36,14 @@ drwxr-xr-x root/root ./usr/share/man/man6/
 LIST
 )" "dpkg-deb -c"
 
+# The maintainer is one field of debian/control and one line of the
+# change logs: a value that would make another field or line is refused.
+sed 's/^set(MAINTAINER .*/set(MAINTAINER "A\nPackage: other <a@b.invalid>")/' "$BUILD/package/settings.cmake" >"$WORK/settings.cmake"
+cmake -DSETTINGS="$WORK/settings.cmake" -DACTION=deb -DOUTPUT="$WORK/refused" \
+    -P "$SOURCE/cmake/SourcePackage.cmake" >"$WORK/refused.log" 2>&1 && fail "a maintainer of two lines was taken"
+grep -q 'the maintainer must be "Name <address>" on one line' "$WORK/refused.log" ||
+    fail "no word on the maintainer of two lines: $(cat "$WORK/refused.log")"
+
 # Metadata.
 field() { dpkg-deb -f "$DEB" "$1"; }
 expect_eq "$(field Package)" "torvane" "Package"
