@@ -41,10 +41,11 @@ build_deb() {
     need dpkg-deb dpkg
     need dpkg-buildpackage dpkg-dev
     need dh debhelper
-    local arch nocheck=ON
+    local arch options=(-DNOCHECK=ON)
     arch="$(dpkg --print-architecture)"
-    [ "${3:-}" = check ] && nocheck=OFF
-    source_package "$1" deb "$WORK/out" -DNOCHECK="$nocheck"
+    # The tests' run is most of such a build: on four jobs.
+    [ "${3:-}" = check ] && options=(-DNOCHECK=OFF -DJOBS=4)
+    source_package "$1" deb "$WORK/out" "${options[@]}"
     expect_eq "$(cd "$WORK/out" && ls -- *.deb)" "torvane_${2}_${arch}.deb" "the package file"
     DEB="$WORK/out/torvane_${2}_${arch}.deb"
     CHANGES="$WORK/out/debian-build/torvane_${2}_${arch}.changes"
