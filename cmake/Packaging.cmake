@@ -37,7 +37,7 @@ torvane_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR
                          "${TORVANE_PACKAGE_MAINTAINER}" ${_snapshot})
 
 # The Debian package (debian/), the source tarball and the RPM package
-# (packaging/rpm/torvane.spec.in) are each built from a copy of the source
+# (packaging/rpm/torvane.rpm.in) are each built from a copy of the source
 # by cmake/SourcePackage.cmake, with what this configure found.
 set(_git "")
 if(NOT _git_top STREQUAL "")
@@ -70,7 +70,7 @@ add_custom_target(deb COMMAND ${_source_package} -DACTION=deb ${_source_package_
   COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} with dpkg-buildpackage in ${PROJECT_BINARY_DIR}/debian-build"
   VERBATIM USES_TERMINAL)
 # `--target rpm`: BUILD/torvane-VERSION-1.ARCH.rpm, by rpmbuild from the
-# tarball and the spec, in BUILD/rpmbuild, where the source package stays.
+# tarball and the recipe, in BUILD/rpmbuild, where the source package stays.
 add_custom_target(rpm
   COMMAND ${_source_package} -DACTION=dist ${_source_package_script}
   COMMAND ${_source_package} -DACTION=rpm ${_source_package_script}

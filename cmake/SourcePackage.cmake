@@ -13,7 +13,7 @@
 #         its own under FOLDER, which takes the packages, .buildinfo, .changes
 #         and obj-*/; the tests run in it when the build has them;
 #   rpm   FOLDER/torvane-VERSION-1.ARCH.rpm, and its source package in
-#         FOLDER/rpmbuild/SRPMS: rpmbuild on the tarball and the spec that
+#         FOLDER/rpmbuild/SRPMS: rpmbuild on the tarball and the recipe that
 #         dist wrote into FOLDER, with its folders under FOLDER/rpmbuild.
 cmake_minimum_required(VERSION 3.25)
 include(${SETTINGS})
@@ -107,7 +107,7 @@ if(ACTION STREQUAL "dist")
     message(FATAL_ERROR "packing ${tarball} failed: ${results}")
   endif()
   file(REMOVE_RECURSE ${work})
-  # The spec that rpmbuild builds from the tarball: the description of
+  # The recipe that rpmbuild builds from the tarball: the description of
   # debian/control, and a change log entry for each release of CHANGELOG.md
   # (and first for this version, past the last release), naming it.
   set(TORVANE_RPM_VERSION "${COMMIT_VERSION}")
@@ -132,7 +132,7 @@ if(ACTION STREQUAL "dist")
     string(APPEND TORVANE_RPM_CHANGELOG "* ${date} ${MAINTAINER} - ${number}-1\n- Release ${number}: see CHANGELOG.md.\n\n")
   endforeach()
   string(STRIP "${TORVANE_RPM_CHANGELOG}" TORVANE_RPM_CHANGELOG)
-  configure_file(${SOURCE}/packaging/rpm/torvane.spec.in ${OUTPUT}/torvane.spec @ONLY)
+  configure_file(${SOURCE}/packaging/rpm/torvane.rpm.in ${OUTPUT}/torvane.spec @ONLY)
   # The source package keeps the two files' modes: the same whatever the umask.
   file(CHMOD ${tarball} ${OUTPUT}/torvane.spec PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 elseif(ACTION STREQUAL "deb")
@@ -156,10 +156,10 @@ elseif(ACTION STREQUAL "rpm")
   # rpm's folders of the build under FOLDER/rpmbuild, the package beside
   # the tarball. The binary package is built on its own (-bb), then the
   # source package (-bs): built together, the binary package would carry
-  # the source package's digest, and the source package keeps the spec's
+  # the source package's digest, and the source package keeps the recipe's
   # steps with the build's folders written in, so neither would be the same
   # from another folder. Where rpm is not the system's package manager (as
-  # on Debian), its database knows none of the packages the spec builds
+  # on Debian), its database knows none of the packages the recipe builds
   # with, and they are not asked for.
   set(work ${OUTPUT}/rpmbuild)
   file(REMOVE_RECURSE ${work})

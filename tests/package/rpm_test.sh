@@ -2,7 +2,7 @@
 # The dist target makes torvane-VERSION.tar.gz, the commit's files with the
 # version written in, and torvane.spec; rpmbuild builds from the two alone,
 # as the rpm target runs it, torvane-VERSION-1.ARCH.rpm and the source
-# package. The tarball, the spec, both packages and the Debian package built
+# package. The tarball, the recipe, both packages and the Debian package built
 # from the unpacked tarball carry the build's version; the RPM holds the
 # Debian package's files with the same modes, but for the licence under
 # /usr/share/licenses/torvane (%license) and CHANGELOG.md as it is, and rpm
@@ -38,7 +38,7 @@ if [ -n "$(sed -n 's/^set(GIT \[\[\(.*\)\]\])$/\1/p' "$BUILD/package/settings.cm
 fi
 expect_eq "$(cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -P "$tree/cmake/Version.cmake")" "$VERSION" \
     "the version of the unpacked tarball"
-expect_eq "$(sed -n 's/^Version: *//p' "$WORK/rpm/torvane.spec")" "$VERSION" "the spec's version"
+expect_eq "$(sed -n 's/^Version: *//p' "$WORK/rpm/torvane.spec")" "$VERSION" "the recipe's version"
 # The Debian package built from the unpacked tarball carries it too.
 (cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -S "$tree" -B "$WORK/tarball-build" -G Ninja -DTORVANE_TESTS=OFF) \
     >"$WORK/tarball-configure.log" 2>&1 || fail "the unpacked tarball does not configure:

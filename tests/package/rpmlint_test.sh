@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # rpmlint, with the settings of packaging/rpm/rpmlint.toml, finds no error
-# in the spec, the source package or the RPM package that rpmbuild -ba makes
+# in the recipe, the source package or the RPM package that rpmbuild -ba makes
 # from the dist tarball, and no warning but those the README explains.
 # Skipped where rpmbuild or rpmlint is not installed.
 # Arguments: the build folder, the source folder.
