@@ -10,9 +10,10 @@
 #
 # Where the compiler cannot build 16-bit code (g++-multilib missing) it
 # says so and ends with status 0; the test's SKIP_REGULAR_EXPRESSION on that
-# message has ctest count it as skipped. (CMake 3.29's cmake_language(EXIT
-# 77) would end a script with the skip status itself, but Debian 12 has
-# 3.25, where a script can end only with 0, or 1 by message(FATAL_ERROR).)
+# message has ctest count it as skipped. (From CMake 3.29 a script can end
+# with a status of its own, such as the skip status 77, which would be
+# plainer; Debian 12 has 3.25, where a script can end only with 0, or 1 by
+# message(FATAL_ERROR).)
 
 cmake_minimum_required(VERSION 3.25)
 
