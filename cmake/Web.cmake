@@ -38,12 +38,40 @@ function(torvane_web_module target)
   endforeach()
 endfunction()
 
+# The files the page's worker keeps for a start without the network, the
+# page first.
+set(TORVANE_WEB_CACHED_FILES index.html torvane.js torvane.wasm manifest.json icon-192.png
+    icon-512.png)
+
 # torvane_web_page(TARGET): TARGET is the page's program: build-web/web/
-# holds the page, torvane.js (the module with the page's script) and
-# torvane.wasm.
+# holds the page, torvane.js (the module with the page's scripts),
+# torvane.wasm, the manifest with its icons, drawn by packaging/icon/icon.py,
+# and the worker sw.js (target torvane_web_files).
 function(torvane_web_page target)
-  torvane_web_module(${target} ${TORVANE_WEB_SOURCE}/page.js)
+  torvane_web_module(${target} ${TORVANE_WEB_SOURCE}/page.js ${TORVANE_WEB_SOURCE}/touch.js
+                     ${TORVANE_WEB_SOURCE}/reader.js ${TORVANE_WEB_SOURCE}/offline.js)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TORVANE_WEB_DIR} SUFFIX .js)
   target_link_options(${target} PRIVATE -sENVIRONMENT=web)
   configure_file(${TORVANE_WEB_SOURCE}/index.html ${TORVANE_WEB_DIR}/index.html COPYONLY)
+  configure_file(${TORVANE_WEB_SOURCE}/manifest.json ${TORVANE_WEB_DIR}/manifest.json COPYONLY)
+  find_program(TORVANE_BUILD_PYTHON python3 NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(icon ${PROJECT_SOURCE_DIR}/packaging/icon/icon.py)
+  set(icons)
+  foreach(size 192 512)
+    add_custom_command(OUTPUT ${TORVANE_WEB_DIR}/icon-${size}.png
+                       COMMAND ${TORVANE_BUILD_PYTHON} ${icon} png ${size} ${TORVANE_WEB_DIR}/icon-${size}.png
+                       DEPENDS ${icon} VERBATIM)
+    list(APPEND icons ${TORVANE_WEB_DIR}/icon-${size}.png)
+  endforeach()
+  string(REPLACE ";" "\\;" files "${TORVANE_WEB_CACHED_FILES}")
+  add_custom_command(OUTPUT ${TORVANE_WEB_DIR}/sw.js
+                     COMMAND ${CMAKE_COMMAND} -DVERSION=${TORVANE_VERSION} -DFOLDER=${TORVANE_WEB_DIR}
+                             -DFILES=${files} -DTEMPLATE=${TORVANE_WEB_SOURCE}/sw.js.in
+                             -P ${PROJECT_SOURCE_DIR}/cmake/WebWorker.cmake
+                     # The target stands for torvane.js and torvane.wasm.
+                     DEPENDS ${target} ${TORVANE_WEB_DIR}/index.html ${TORVANE_WEB_DIR}/manifest.json
+                             ${icons} ${TORVANE_WEB_SOURCE}/sw.js.in
+                             ${PROJECT_SOURCE_DIR}/cmake/WebWorker.cmake
+                     VERBATIM)
+  add_custom_target(torvane_web_files ALL DEPENDS ${icons} ${TORVANE_WEB_DIR}/sw.js)
 endfunction()

@@ -18,6 +18,7 @@
   var controls = document.getElementById('below');
   var accountList = document.getElementById('account');
   var filesStatus = document.getElementById('files-status');
+  var coarsePointer = window.matchMedia('(pointer: coarse)');
 
   // The grid is three text nodes: before the cursor, the cursor's cell, after.
   var before = document.createTextNode('');
@@ -113,13 +114,24 @@
 
   function onKeyDown(e) {
     // The controls below the grid keep their own keys.
-    if (!ready || ended || controls.contains(e.target)) return;
+    if (!taking() || controls.contains(e.target)) return;
     var event = keyEvent(e);
     if (event === NO_KEY_EVENT) return;
     // Ctrl+C copies a selection of the grid's text; without one it is the
     // interrupt.
     if (event === KEY_INTERRUPT && String(window.getSelection()) !== '') return;
     e.preventDefault();
+    take(event);
+  }
+
+  // Whether the game takes keys: its module runs and it has not ended.
+  function taking() {
+    return ready && !ended;
+  }
+
+  // Gives the game a key event, or the interrupt, from the keyboard, the
+  // page's own keys or the text a phone's keyboard typed.
+  function take(event) {
     if (event === KEY_INTERRUPT) {
       interrupted = true;
       queue = [];
@@ -292,7 +304,13 @@
     grid.style.fontSize = '100px';
     var width = grid.scrollWidth, height = grid.scrollHeight;
     var room = Math.max(window.innerHeight - controls.offsetHeight, window.innerHeight / 2);
-    var size = Math.min(window.innerWidth * 0.98 / width, room * 0.98 / height) * 100;
+    // On a touch screen (a phone) the grid takes the width of the layout,
+    // which a phone's browser does not widen for the grid measured at
+    // 100px, and the page scrolls up and down where it is taller than the
+    // window.
+    var coarse = coarsePointer.matches;
+    var byWidth = (coarse ? document.documentElement.clientWidth : window.innerWidth) * 0.98 / width;
+    var size = (coarse ? byWidth : Math.min(byWidth, room * 0.98 / height)) * 100;
     grid.style.fontSize = Math.max(4, Math.floor(size * 10) / 10) + 'px';
   }
 
@@ -321,7 +339,8 @@
                          'with a web server, such as python3 -m http.server in that folder.\n';
   }
 
-  Module.torvanePage = { render: render, nextKey: nextKey, pause: pause, ended: ended_ };
+  Module.torvanePage = { render: render, nextKey: nextKey, pause: pause, ended: ended_,
+                         keyEvent: keyEvent, taking: taking, take: take };
   Module.print = function (line) { report.textContent += line + '\n'; };
   Module.printErr = function (line) { console.warn(line); };
   Module.onRuntimeInitialized = function () { ready = true; };

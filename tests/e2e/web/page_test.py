@@ -6,6 +6,7 @@ and the browser's storage; it exits 0 when it passed."""
 
 import os
 import re
+import shutil
 import struct
 import sys
 import time
@@ -21,6 +22,10 @@ TITLE = {1: " " * 34 + "TORVANE", 10: " " * 34 + "BUILD BY", 12: " " * 31 + "ved
          25: " " * 24 + "Press any key to continue..."}
 MENU = {1: "1: NEW GAME", 2: "2: LOAD GAME", 3: "x: EXIT"}
 NEW_PROMPT = "Input account: (length<=8)(account <> x)"
+
+
+# The exit status of a scenario that this engine does not run.
+SKIPPED = 77
 
 
 class Failed(Exception):
@@ -417,6 +422,247 @@ def scenario_files(session):
     expect_eq(money + stake, 567, "the uploaded computer's money")
 
 
+def engines(*names):
+    """Marks a scenario that only these engines run: a run of the table in
+    another engine skips it. The DevTools protocol's touches, typed text and
+    phone screens are Chromium's own."""
+    def mark(scenario):
+        scenario.engines = names
+        return scenario
+    return mark
+
+
+def cdp(page, command, **params):
+    return page.driver.execute_cdp_cmd(command, params)
+
+
+def phone(page, width, height):
+    """A phone's screen of WIDTHxHEIGHT CSS pixels whose touch is the main
+    input, as Chromium's device emulation gives it."""
+    cdp(page, "Emulation.setDeviceMetricsOverride", width=width, height=height,
+        deviceScaleFactor=3, mobile=True)
+    cdp(page, "Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+
+def tap(page, selector):
+    """A finger's tap in the middle of the element, as a touch screen gives
+    it: pointer, touch and then mouse and click events."""
+    x, y = page.script("""
+const r = document.querySelector(arguments[0]).getBoundingClientRect();
+return [r.left + r.width / 2, r.top + r.height / 2];""", selector)
+    cdp(page, "Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    cdp(page, "Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def tap_key(page, key):
+    tap(page, 'button[data-key="%s"]' % key)
+    page.wait("settled")
+
+
+def typed_text(page, text):
+    """Text from a phone's keyboard: beforeinput and input, no keydown."""
+    cdp(page, "Input.insertText", text=text)
+
+
+def fits_width(page):
+    """Whether the grid lies inside the window's width and nothing scrolls
+    sideways; the grid's width and the window's."""
+    return page.script("""
+const r = document.getElementById('screen').getBoundingClientRect();
+const root = document.documentElement;
+return [r.left >= 0 && r.right <= innerWidth && root.scrollWidth <= innerWidth, r.width, innerWidth];""")
+
+
+def shown(page, selector):
+    return page.script("const e = document.querySelector(arguments[0]);"
+                       " return e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';",
+                       selector)
+
+
+TOUCH_KEYS = ("Enter", "Backspace", "1", "2", "x", "8", "4")
+
+
+@engines("chromium")
+def scenario_touch(session):
+    """On a phone of 390x844 CSS pixels: the grid fits the width, the page's
+    keys are large enough and named, and taps with typed text alone go from
+    the title to a hand; turned sideways, the grid takes the width."""
+    page = session.page()
+    phone(page, 390, 844)
+    page.open().wait("waiting")
+    fits, width, window = fits_width(page)
+    check(fits, "the grid or the page is wider than the phone: %r of %r" % (width, window))
+    check(width > window * 0.9, "the grid does not take the phone's width: %r of %r" % (width, window))
+    expect_screen(page, TITLE, "the title on the phone")
+    check(shown(page, "#turn"), "no word on turning the phone in portrait")
+    for key in TOUCH_KEYS:
+        button = page.driver.find_element(page_driver.By.CSS_SELECTOR, 'button[data-key="%s"]' % key)
+        size = button.size
+        check(button.is_displayed() and size["width"] >= 44 and size["height"] >= 44,
+              "the key %s is not shown at 44x44 at least: %r" % (key, size))
+        check(button.accessible_name, "the key %s has no accessible name" % key)
+    tap_key(page, "Enter")
+    expect_screen(page, MENU, "the menu after a tap on Enter")
+    tap_key(page, "1")
+    tap(page, "#screen")
+    expect_eq(page.script("return document.activeElement.id"), "typed",
+              "the focus after a tap on the grid")
+    typed_text(page, "ph")
+    page.wait("waiting")
+    expect_eq(page.row(1).rstrip(), NEW_PROMPT + "ph", "the prompt after the phone's text")
+    tap_key(page, "Enter")
+    expect_eq(line_fields(page, 1, "ph"), (1000, 0), "the player's line on the phone")
+    tap_key(page, "8")
+    expect_eq(line_fields(page, 1, "ph"), (990, 10), "after a tap on 8")
+    tap_key(page, "4")
+    check(in_hand(page), "no hand after a tap on 4")
+    expect_eq(page.script("return document.activeElement.id"), "typed",
+              "the focus after the taps on the page's keys: the phone's keyboard went down")
+    # Sideways the grid takes the width, about 10.5 pixels a column.
+    phone(page, 844, 390)
+    page.wait_until("document.getElementById('screen').getBoundingClientRect().width > innerWidth * 0.9",
+                    "the grid across the turned phone")
+    fits, width, window = fits_width(page)
+    check(fits, "the grid or the page is wider than the turned phone: %r of %r" % (width, window))
+    check(not shown(page, "#turn"), "the word on turning the phone stays when it is turned")
+    check(in_hand(page), "the hand after turning the phone")
+
+
+# A phone keyboard's input in the text field, row by row, each with what
+# the name prompt then shows after what the rows before gave: one key for
+# each character, none for a character past U+00FF, never two.
+INSERT, KEY229, KEYDOWN, COMPOSE, EDIT = "insert", "229", "keydown", "compose", "edit"
+TEXT_CASES = (
+    ("one character", [(INSERT, "a")], "a"),
+    ("several characters in one input", [(INSERT, "bc")], "bc"),
+    ("a Latin-1 letter as its byte", [(INSERT, "\u00e9")], "\u00e9"),
+    ("a character past U+00FF gives no key", [(INSERT, "\u20ac")], ""),
+    ("and none among others", [(INSERT, "d\u20ac\U0001f600e")], "de"),
+    ("a keydown 229 Unidentified, then the text", [(KEY229, None), (INSERT, "f")], "f"),
+    ("a keydown of the real key, then its text", [(KEYDOWN, "g"), (INSERT, "g")], "g"),
+    ("a composition, read when it ends", [(KEY229, None), (COMPOSE, "u"), (COMPOSE, "\u00fc"),
+                                           (INSERT, "\u00fc")], "\u00fc"),
+    ("Backspace as an edit after a keydown 229", [(KEY229, None), (EDIT, "deleteContentBackward")],
+     None),
+)
+
+
+def give_input(page, kind, value):
+    if kind == INSERT:
+        typed_text(page, value)
+    elif kind == KEY229:
+        for kind_ in ("rawKeyDown", "keyUp"):
+            cdp(page, "Input.dispatchKeyEvent", type=kind_, key="Unidentified", code="",
+                windowsVirtualKeyCode=229, nativeVirtualKeyCode=229)
+    elif kind == KEYDOWN:
+        cdp(page, "Input.dispatchKeyEvent", type="keyDown", key=value, code="Key" + value.upper(),
+            text=value, windowsVirtualKeyCode=ord(value.upper()))
+        cdp(page, "Input.dispatchKeyEvent", type="keyUp", key=value, code="Key" + value.upper(),
+            windowsVirtualKeyCode=ord(value.upper()))
+    elif kind == COMPOSE:
+        cdp(page, "Input.imeSetComposition", text=value, selectionStart=len(value),
+            selectionEnd=len(value))
+    else:
+        # An edit that Chromium's protocol cannot type: the input event a
+        # phone keyboard sends for it.
+        page.script("document.getElementById('typed').dispatchEvent("
+                    "new InputEvent('input', {inputType: arguments[0], bubbles: true}))", value)
+
+
+@engines("chromium")
+def scenario_text(session):
+    """The text field's input events, a table: what the game reads of each."""
+    page = open_page(session)
+    page.step("a", "1")
+    page.script("document.getElementById('typed').focus()")
+    line = ""
+    for what, inputs, gives in TEXT_CASES:
+        for kind, value in inputs:
+            give_input(page, kind, value)
+        page.wait("waiting")
+        line = line[:-1] if gives is None else line + gives
+        expect_eq(page.row(1).rstrip(), NEW_PROMPT + line, what)
+        expect_eq(page.script("return document.getElementById('typed').value"), "",
+                  what + ": the field after it")
+    # A line end is Enter: the name is taken.
+    typed_text(page, "\n")
+    page.wait("waiting")
+    expect_eq(line_fields(page, 1, line), (1000, 0), "the player's line after a typed line end")
+
+
+def told(page):
+    return page.script("return document.getElementById('told').textContent")
+
+
+def scenario_reader(session):
+    """What the live region tells after each key of a short game: the rows
+    that changed, every row that is not blank for a new screen."""
+    page = open_page(session)
+    check(page.script("""
+const t = document.getElementById('told'), r = t.getBoundingClientRect();
+return t.getAttribute('aria-live') === 'polite' && !document.getElementById('screen').contains(t) &&
+       r.width <= 1 && r.height <= 1;"""), "the live region is not polite, outside the grid and unseen")
+    check(page.script("return document.getElementById('screen').getAttribute('aria-label')"),
+          "the grid has no accessible name")
+
+    def new_screen():
+        return "\n".join(row.strip() for row in page.rows() if row.strip())
+
+    expect_eq(told(page), new_screen(), "told on the title")
+    steps = (
+        ("a", "\n".join(MENU[n] for n in (1, 2, 3))),
+        ("1", NEW_PROMPT),
+        ("a", NEW_PROMPT + "a"),
+        ("n", NEW_PROMPT + "an"),
+        ("n", NEW_PROMPT + "ann"),
+        (Keys.ENTER, None),
+        ("8", None),
+        ("4", None),
+    )
+    for key, text in steps:
+        before = page.rows()
+        page.step(key)
+        after = page.rows()
+        changed = [row.strip() for row, was in zip(after, before) if row != was]
+        if text is None:
+            text = new_screen() if len(changed) > 12 else "\n".join(r for r in changed if r)
+        expect_eq(told(page), text, "told after %r" % key)
+
+
+@engines("chromium")
+def scenario_offline(session):
+    """After one visit the page starts with its server stopped; with a worker
+    that keeps nothing it does not, which shows that the test cuts the
+    worker's own requests too, not only the page's."""
+    check(starts_offline(session), "the page did not start again with its server stopped")
+    keeping_nothing = os.path.join(session.work, "keeping-nothing")
+    shutil.copytree(session.folder, keeping_nothing)
+    with open(os.path.join(keeping_nothing, "sw.js"), "w") as f:
+        f.write("self.addEventListener('fetch', e => e.respondWith(fetch(e.request)));\n")
+    with Session(keeping_nothing) as other:
+        check(not starts_offline(other), "a worker that keeps nothing started the page offline")
+
+
+def worker_ready(page):
+    """Waits until the page's worker is active, and says whether one serves
+    the page."""
+    return page.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+navigator.serviceWorker.ready.then(() => done(navigator.serviceWorker.controller !== null));""")
+
+
+def starts_offline(session):
+    page = open_page(session)
+    worker_ready(page)
+    session.server.close()
+    page.driver.refresh()
+    if page.script("return document.documentElement.dataset.torvane") is None:
+        return False
+    page.wait("waiting")
+    expect_screen(page, TITLE, "the title without the network")
+    return True
+
+
 SCENARIOS = {
     "play": scenario_play,
     "reload": scenario_reload,
@@ -424,6 +670,10 @@ SCENARIOS = {
     "stops": scenario_stops,
     "storage": scenario_storage,
     "files": scenario_files,
+    "touch": scenario_touch,
+    "text": scenario_text,
+    "reader": scenario_reader,
+    "offline": scenario_offline,
 }
 
 
@@ -431,6 +681,10 @@ def main():
     if len(sys.argv) != 3 or sys.argv[1] not in SCENARIOS:
         raise SystemExit("usage: page_test.py {%s} FOLDER" % ",".join(SCENARIOS))
     name, folder = sys.argv[1], sys.argv[2]
+    engine = getattr(page_driver, "ENGINE", "chromium")
+    if engine not in getattr(SCENARIOS[name], "engines", (engine,)):
+        print("web %s: skipped: it runs in %s only" % (name, " and ".join(SCENARIOS[name].engines)))
+        return SKIPPED
     with Session(folder) as session:
         try:
             SCENARIOS[name](session)
