@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_driver  # noqa: E402
 from page_driver import Keys, Session  # noqa: E402
 
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 ALT = Keys.ALT
 CTRL = Keys.CONTROL
 
@@ -627,6 +628,46 @@ return t.getAttribute('aria-live') === 'polite' && !document.getElementById('scr
         if text is None:
             text = new_screen() if len(changed) > 12 else "\n".join(r for r in changed if r)
         expect_eq(told(page), text, "told after %r" % key)
+    # No screen of the game keeps a row that is not blank while more than
+    # half of the rows change: the page's script runs on a grid of the
+    # test's own for those cases.
+    for what, before, after, text in TOLD_CASES:
+        expect_eq(told_of(page, before, after), text, what)
+
+
+def grid_of(rows):
+    """25 rows of 80 columns with these rows (by number) and blanks."""
+    return "\n".join(rows.get(n, "").ljust(80) for n in range(1, 26))
+
+
+# Two screens one key apart, by their rows, and what the live region tells.
+HALF = {n: "row %d" % n for n in range(2, 14)}
+TOLD_CASES = (
+    ("13 rows changed: a new screen, every row that is not blank",
+     {1: "  kept", 25: "gone"}, {**HALF, 1: "  kept", 14: "row 14"},
+     "\n".join(["kept"] + ["row %d" % n for n in range(2, 15)])),
+    ("12 rows changed: those rows, the blank one left out",
+     {1: "  kept", 25: "gone"}, {1: "  kept", **{n: HALF[n] for n in range(2, 13)}},
+     "\n".join("row %d" % n for n in range(2, 13))),
+    ("a changed row trimmed", {3: "BET: 10"}, {3: "   BET: 20   "}, "BET: 20"),
+    ("nothing changed", {3: "BET: 10"}, {3: "BET: 10"}, ""),
+)
+
+
+def told_of(page, before, after):
+    """What the page's reader.js tells at a key read on the grid AFTER when
+    the read before it saw BEFORE: run on a console and a grid of its own."""
+    with open(os.path.join(SOURCE, "src", "screen", "web", "reader.js")) as f:
+        source = f.read()
+    return page.script("""
+const grid = {textContent: arguments[1]}, told = {textContent: null};
+const doc = {getElementById: id => ({screen: grid, told: told})[id]};
+const module = {torvanePage: {nextKey: () => null, ended: () => null}};
+new Function('Module', 'document', arguments[0])(module, doc);
+module.torvanePage.nextKey();
+grid.textContent = arguments[2];
+module.torvanePage.nextKey();
+return told.textContent;""", source, grid_of(before), grid_of(after))
 
 
 @engines("chromium")
@@ -641,6 +682,81 @@ def scenario_offline(session):
         f.write("self.addEventListener('fetch', e => e.respondWith(fetch(e.request)));\n")
     with Session(keeping_nothing) as other:
         check(not starts_offline(other), "a worker that keeps nothing started the page offline")
+
+
+@engines("chromium")
+def scenario_update(session):
+    """A new version on the server is fetched in the background and waits,
+    said below the grid, while a tab of the page is open: the hand in play
+    and a reload keep the old one. Once every tab has been closed, the page
+    opened again is the new version, and the old version's cache is gone."""
+    site = os.path.join(session.work, "site")
+    shutil.copytree(session.folder, site)
+    with Session(site) as served:
+        page = open_page(served)
+        check(not worker_ready(page), "a worker served the first visit")
+        page.driver.refresh()
+        page.wait("waiting")
+        check(worker_ready(page), "no worker served the second visit")
+        old_caches = caches(page)
+        expect_eq(len(old_caches), 1, "the caches after the first version")
+        new_account(page, "up")
+        page.step("8")
+        new_version(site)
+        page.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+navigator.serviceWorker.ready.then(r => r.update()).then(() => done(true));""")
+        page.wait_until("!document.getElementById('update').hidden", "the line of the waiting version")
+        check(shown(page, "#update"), "the line of the waiting version is not shown")
+        expect_eq(line_fields(page, 1, "up"), (990, 10), "the game while the new version waits")
+        page.driver.refresh()
+        page.wait("waiting")
+        expect_eq(page_version(page), None, "the version of a reload with the tab open")
+        page.wait_until("!document.getElementById('update').hidden", "the line after the reload")
+        # Every tab closed: a blank tab stays, as the browser must have one.
+        old = page.driver.current_window_handle
+        page.driver.switch_to.new_window("tab")
+        page.driver.switch_to.window(old)
+        page.driver.close()
+        page.driver.switch_to.window(page.driver.window_handles[0])
+        page.open().wait("waiting")
+        expect_eq(page_version(page), "2", "the version after every tab was closed")
+        expect_screen(page, TITLE, "the title of the new version")
+        check(page.script("return document.getElementById('update').hidden"),
+              "the line of a waiting version stays on the new version")
+        new_caches = caches(page)
+        check(len(new_caches) == 1 and new_caches != old_caches,
+              "the caches after the update: %r, before %r" % (new_caches, old_caches))
+
+
+def caches(page):
+    return page.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; caches.keys().then(done);")
+
+
+def page_version(page):
+    return page.script("const m = document.querySelector('meta[name=torvane-test-version]');"
+                       " return m && m.content;")
+
+
+def new_version(site):
+    """The page's files as a new version: the page marked with a version of
+    the test's, the worker's version changed, both newer than the old."""
+    index = os.path.join(site, "index.html")
+    with open(index) as f:
+        text = f.read()
+    with open(index, "w") as f:
+        f.write(text.replace("<head>", '<head>\n<meta name="torvane-test-version" content="2">', 1))
+    worker = os.path.join(site, "sw.js")
+    with open(worker) as f:
+        text = f.read()
+    changed = re.sub(r"var VERSION = '([^']*)';", r"var VERSION = '\1 2';", text, count=1)
+    check(changed != text, "no version in the worker")
+    with open(worker, "w") as f:
+        f.write(changed)
+    later = time.time() + 10
+    for path in (index, worker):
+        os.utime(path, (later, later))
 
 
 def worker_ready(page):
@@ -674,6 +790,7 @@ SCENARIOS = {
     "text": scenario_text,
     "reader": scenario_reader,
     "offline": scenario_offline,
+    "update": scenario_update,
 }
 
 
