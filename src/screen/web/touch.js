@@ -22,16 +22,17 @@
     keys.hidden = !shown;
     toggle.setAttribute('aria-expanded', shown ? 'true' : 'false');
     toggle.textContent = shown ? 'Hide the touch keys' : 'Show the touch keys';
-    // The keys sit at the foot of the window, under the thumbs: the page
-    // leaves room for them below its last line.
-    document.body.style.paddingBottom = shown ? keys.offsetHeight + 'px' : '';
+    // Where the keys sit at the foot of the window, the page leaves room
+    // for them below its last line.
+    var fixed = shown && window.getComputedStyle(keys).position === 'fixed';
+    document.body.style.paddingBottom = fixed ? keys.offsetHeight + 'px' : '';
   }
 
   var chosen = false; // the player chose with the control
   showKeys(coarsePointer.matches);
   if (coarsePointer.addEventListener) {
     coarsePointer.addEventListener('change', function () {
-      if (!chosen) showKeys(coarsePointer.matches);
+      showKeys(chosen ? !keys.hidden : coarsePointer.matches);
     });
   }
   toggle.addEventListener('click', function () {

@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 import time
 
@@ -31,6 +32,10 @@ SKIPPED = 77
 
 class Failed(Exception):
     pass
+
+
+class Skipped(Exception):
+    """The scenario cannot run here; it has said why."""
 
 
 def check(condition, what):
@@ -465,13 +470,16 @@ def typed_text(page, text):
     cdp(page, "Input.insertText", text=text)
 
 
-def fits_width(page):
-    """Whether the grid lies inside the window's width and nothing scrolls
-    sideways; the grid's width and the window's."""
-    return page.script("""
+def fits_width(page, width):
+    """Whether the page keeps the phone's WIDTH (a phone's browser widens
+    the page for content wider than the screen), the grid lies inside it
+    and takes most of it, and nothing scrolls sideways."""
+    fits, grid, window = page.script("""
 const r = document.getElementById('screen').getBoundingClientRect();
 const root = document.documentElement;
 return [r.left >= 0 && r.right <= innerWidth && root.scrollWidth <= innerWidth, r.width, innerWidth];""")
+    check(fits and window == width and grid > width * 0.9,
+          "the grid of %r pixels, in a page of %r, on a phone of %r" % (grid, window, width))
 
 
 def shown(page, selector):
@@ -491,9 +499,7 @@ def scenario_touch(session):
     page = session.page()
     phone(page, 390, 844)
     page.open().wait("waiting")
-    fits, width, window = fits_width(page)
-    check(fits, "the grid or the page is wider than the phone: %r of %r" % (width, window))
-    check(width > window * 0.9, "the grid does not take the phone's width: %r of %r" % (width, window))
+    fits_width(page, 390)
     expect_screen(page, TITLE, "the title on the phone")
     check(shown(page, "#turn"), "no word on turning the phone in portrait")
     for key in TOUCH_KEYS:
@@ -521,10 +527,11 @@ def scenario_touch(session):
               "the focus after the taps on the page's keys: the phone's keyboard went down")
     # Sideways the grid takes the width, about 10.5 pixels a column.
     phone(page, 844, 390)
-    page.wait_until("document.getElementById('screen').getBoundingClientRect().width > innerWidth * 0.9",
-                    "the grid across the turned phone")
-    fits, width, window = fits_width(page)
-    check(fits, "the grid or the page is wider than the turned phone: %r of %r" % (width, window))
+    page.wait_until("innerWidth === 844", "the turned phone")
+    # The page fits the grid at the resize, before the next frame.
+    page.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => done(true));")
+    fits_width(page, 844)
     check(not shown(page, "#turn"), "the word on turning the phone stays when it is turned")
     check(in_hand(page), "the hand after turning the phone")
 
@@ -670,18 +677,108 @@ module.torvanePage.nextKey();
 return told.textContent;""", source, grid_of(before), grid_of(after))
 
 
+# What axe-core checks: WCAG 2.0, 2.1 and 2.2 at levels A and AA.
+WCAG_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"]
+
+
+def wcag_violations(page, axe):
+    page.script(axe)
+    return page.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+axe.run(document, {runOnly: {type: 'tag', values: arguments[0]}}).then(
+  r => done(r.violations.map(v => v.id + ': ' + v.nodes.map(n => n.target.join(' ')).join(', '))),
+  e => done(['axe-core failed: ' + e]));""", WCAG_TAGS)
+
+
+def scenario_axe(session):
+    """axe-core finds no WCAG 2 A or AA violation at the title, the betting
+    screen, a hand and the end, with the page's keys shown by their control,
+    which on a desktop hides them first."""
+    path = os.environ.get("TORVANE_AXE", "")
+    if not os.path.exists(path):
+        print("web axe: skipped: no axe-core (%r); tests/e2e/web/npm_ci.py installs it" % path)
+        raise Skipped()
+    with open(path) as f:
+        axe = f.read()
+    page = open_page(session)
+    check(not shown(page, "#touch-keys"), "the page's keys are shown on a desktop")
+    page.driver.find_element(page_driver.By.ID, "touch-toggle").click()
+    check(shown(page, "#touch-keys"), "the control did not show the page's keys")
+    expect_eq(page.driver.find_element(page_driver.By.ID, "touch-toggle").get_attribute("aria-expanded"),
+              "true", "the control's state")
+    expect_eq(wcag_violations(page, axe), [], "axe-core at the title")
+    new_account(page, "axe")
+    expect_eq(wcag_violations(page, axe), [], "axe-core at the betting screen")
+    page.step("8", "4")
+    check(in_hand(page), "no hand after 4")
+    expect_eq(wcag_violations(page, axe), [], "axe-core in a hand")
+    page.type("x")
+    page.wait("ended")
+    expect_eq(wcag_violations(page, axe), [], "axe-core at the end")
+    page.driver.find_element(page_driver.By.ID, "touch-toggle").click()
+    check(not shown(page, "#touch-keys"), "the control did not hide the page's keys")
+
+
+# A folder of a server that is not its root: the page's addresses are its own.
+FOLDER = "games/torvane/"
+
+
 @engines("chromium")
 def scenario_offline(session):
-    """After one visit the page starts with its server stopped; with a worker
-    that keeps nothing it does not, which shows that the test cuts the
-    worker's own requests too, not only the page's."""
-    check(starts_offline(session), "the page did not start again with its server stopped")
+    """After one visit the page, served from a folder of the server, starts
+    with its server stopped; with a worker that keeps nothing it does not,
+    which shows that the test cuts the worker's own requests too, not only
+    the page's. Chromium finds the page installable from its manifest, whose
+    icons are the icon's own picture at 192 and 512 pixels."""
+    check(starts_offline(session, session.folder, check_manifest),
+          "the page did not start again with its server stopped")
     keeping_nothing = os.path.join(session.work, "keeping-nothing")
     shutil.copytree(session.folder, keeping_nothing)
     with open(os.path.join(keeping_nothing, "sw.js"), "w") as f:
         f.write("self.addEventListener('fetch', e => e.respondWith(fetch(e.request)));\n")
-    with Session(keeping_nothing) as other:
-        check(not starts_offline(other), "a worker that keeps nothing started the page offline")
+    check(not starts_offline(session, keeping_nothing),
+          "a worker that keeps nothing started the page offline")
+
+
+def starts_offline(session, folder, visited=lambda page: None):
+    """Whether the page of FOLDER, visited once (and then VISITED(page)),
+    starts again once its server has stopped."""
+    served = os.path.join(session.work, "served-" + os.path.basename(folder))
+    shutil.copytree(folder, os.path.join(served, FOLDER))
+    with Session(served) as other:
+        page = page_driver.Page(other.browser, other.server.url + FOLDER).open()
+        page.wait("waiting")
+        worker_ready(page)
+        visited(page)
+        other.server.close()
+        page.driver.refresh()
+        if page.script("return document.documentElement.dataset.torvane") is None:
+            return False
+        page.wait("waiting")
+        expect_screen(page, TITLE, "the title without the network")
+        return True
+
+
+def check_manifest(page):
+    manifest = page.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+fetch(document.querySelector('link[rel=manifest]').href).then(r => r.json()).then(done);""")
+    for field, value in (("name", "TORVANE"), ("short_name", "TORVANE"), ("start_url", "./"),
+                         ("scope", "./"), ("display", "standalone")):
+        expect_eq(manifest.get(field), value, "the manifest's " + field)
+    check(manifest.get("background_color") and manifest.get("theme_color"), "the manifest's colours")
+    expect_eq(cdp(page, "Page.getInstallabilityErrors")["installabilityErrors"], [],
+              "what keeps the page from being installed")
+    icons = {icon["sizes"]: icon["src"] for icon in manifest["icons"]}
+    expect_eq(sorted(icons), ["192x192", "512x512"], "the manifest's icons")
+    for sizes, src in icons.items():
+        size = sizes.split("x")[0]
+        drawn = subprocess.run([sys.executable, os.path.join(SOURCE, "packaging", "icon", "icon.py"),
+                                "png", size, "/dev/stdout"], check=True, capture_output=True).stdout
+        served = page.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+fetch(arguments[0]).then(r => r.arrayBuffer()).then(b => done(Array.from(new Uint8Array(b))));""", src)
+        check(bytes(served) == drawn, "the icon %s is not the icon's picture at %s pixels" % (src, size))
 
 
 @engines("chromium")
@@ -767,18 +864,6 @@ const done = arguments[arguments.length - 1];
 navigator.serviceWorker.ready.then(() => done(navigator.serviceWorker.controller !== null));""")
 
 
-def starts_offline(session):
-    page = open_page(session)
-    worker_ready(page)
-    session.server.close()
-    page.driver.refresh()
-    if page.script("return document.documentElement.dataset.torvane") is None:
-        return False
-    page.wait("waiting")
-    expect_screen(page, TITLE, "the title without the network")
-    return True
-
-
 SCENARIOS = {
     "play": scenario_play,
     "reload": scenario_reload,
@@ -791,6 +876,7 @@ SCENARIOS = {
     "reader": scenario_reader,
     "offline": scenario_offline,
     "update": scenario_update,
+    "axe": scenario_axe,
 }
 
 
@@ -808,6 +894,8 @@ def main():
         except Failed as failure:
             print("web %s: FAILED: %s" % (name, failure))
             return 1
+        except Skipped:
+            return SKIPPED
     print("web %s: passed" % name)
     return 0
 
