@@ -610,7 +610,7 @@ def scenario_reader(session):
 const t = document.getElementById('told'), r = t.getBoundingClientRect();
 return t.getAttribute('aria-live') === 'polite' && !document.getElementById('screen').contains(t) &&
        r.width <= 1 && r.height <= 1;"""), "the live region is not polite, outside the grid and unseen")
-    check(page.script("return document.getElementById('screen').getAttribute('aria-label')"),
+    check(page.driver.find_element(page_driver.By.ID, "screen").accessible_name,
           "the grid has no accessible name")
 
     def new_screen():
