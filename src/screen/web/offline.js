@@ -14,9 +14,16 @@
     line.hidden = false;
   }
 
-  // After the page's load, so that the worker's fetches do not hold up the
-  // first screen.
-  window.addEventListener('load', function () {
+  // Once the first screen is drawn (the game waits for its first key), so
+  // that the worker's fetches do not hold it up.
+  var page = Module.torvanePage, nextKey = page.nextKey;
+  page.nextKey = function () {
+    page.nextKey = nextKey;
+    setTimeout(register, 0);
+    return nextKey();
+  };
+
+  function register() {
     navigator.serviceWorker.register('sw.js').then(function (registration) {
       // Only a page that a worker already serves has a new version waiting.
       if (!navigator.serviceWorker.controller) return;
@@ -31,5 +38,5 @@
     }, function (reason) {
       console.warn('The page will not start without the network: ' + reason);
     });
-  });
+  }
 })();
