@@ -430,8 +430,9 @@ def scenario_files(session):
 
 def engines(*names):
     """Marks a scenario that only these engines run: a run of the table in
-    another engine skips it. The DevTools protocol's touches, typed text and
-    phone screens are Chromium's own."""
+    another engine skips it. The DevTools protocol's touches, typed text,
+    phone screens and installability are Chromium's own; the update's tabs
+    and workers have been tried in Chromium alone."""
     def mark(scenario):
         scenario.engines = names
         return scenario
