@@ -67,14 +67,16 @@
     if (lastPointer === 'touch' || lastPointer === 'pen') field.focus({ preventScroll: true });
   });
 
-  // The key events of a text: a line end is Enter, every other character
-  // is the key that types it (up to U+00FF its byte, any other none).
+  // The key events of a text: a line end (CR LF, CR or LF) is Enter, every
+  // other character the key that types it (up to U+00FF its byte, any
+  // other none).
   function textEvents(text) {
+    text = text.replace(/\r\n?/g, '\n');
     var events = [];
     for (var i = 0; i < text.length;) {
       var c = String.fromCodePoint(text.codePointAt(i));
       i += c.length;
-      var event = page.keyEvent({ key: c === '\n' || c === '\r' ? 'Enter' : c });
+      var event = page.keyEvent({ key: c === '\n' ? 'Enter' : c });
       if (event !== NO_KEY_EVENT) events.push(event);
     }
     return events;
