@@ -1,4 +1,4 @@
-# The Windows console program: its version resource, static linking, and the
+# The Windows console program: its version resource and icon, static linking, and the
 # Wine that runs the cross-built programs here (ctest).
 enable_language(RC)
 if(TORVANE_SANITIZE OR TORVANE_FUZZ)
@@ -11,8 +11,14 @@ if(NOT TORVANE_COPYRIGHT)
   message(FATAL_ERROR "LICENSE: no line \"Copyright (c) YEAR HOLDER\"")
 endif()
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE TORVANE_LICENCE LIMIT_COUNT 1)
+# The game's icon, the web page's picture, as Explorer, the taskbar and the
+# installer's Start-menu entry show it.
+include(${CMAKE_CURRENT_LIST_DIR}/Icon.cmake)
+set(TORVANE_WINDOWS_ICON ${PROJECT_BINARY_DIR}/torvane.ico)
+torvane_icon(${TORVANE_WINDOWS_ICON} ico)
 configure_file(${PROJECT_SOURCE_DIR}/src/shell/windows/version.rc.in ${PROJECT_BINARY_DIR}/version.rc @ONLY)
 target_sources(torvane PRIVATE ${PROJECT_BINARY_DIR}/version.rc)
+set_source_files_properties(${PROJECT_BINARY_DIR}/version.rc PROPERTIES OBJECT_DEPENDS ${TORVANE_WINDOWS_ICON})
 
 # One program that runs on every 64-bit Windows as it is: the C and C++
 # run-times and the threads library linked in, so that it imports only the

@@ -70,8 +70,8 @@ int16_t value_at(const std::string& bytes, int i) {
 // middle of the way, and a link to another user's file.
 //
 // With the files in memory the run folder is also a sticky folder that
-// everyone may write, as /tmp, owned by root: any way through another's
-// link there is refused ("Access denied" at the save, "not found" at the
+// everyone may write, as /tmp, owned by root: no link there is followed,
+// the player's own neither ("Access denied" at the save, "not found" at the
 // load), a file of two names loads as no account, and the save gives it a
 // file of its own under the name it was saved by.
 enum class Kind { file, folder, link };
@@ -244,16 +244,16 @@ struct Counted<Member> {
 
 // Every entry of the seam goes through a counting shim; a new entry breaks
 // the build here until it is counted too.
-static_assert(sizeof(AccountFileCalls) == 14 * sizeof(void*), "count every file call");
+static_assert(sizeof(AccountFileCalls) == 15 * sizeof(void*), "count every file call");
 void route_counted_calls(const AccountFileCalls& calls) {
     counted_calls = calls;
     using C = AccountFileCalls;
     ACCOUNT_FILE_CALLS = {
-        Counted<&C::openat>::call,   Counted<&C::read>::call,       Counted<&C::write>::call,
-        Counted<&C::pwrite>::call,   Counted<&C::ftruncate>::call,  Counted<&C::fsync>::call,
-        Counted<&C::fchmod>::call,   Counted<&C::fchown>::call,     Counted<&C::close>::call,
-        Counted<&C::fstat>::call,    Counted<&C::readlinkat>::call, Counted<&C::renameat>::call,
-        Counted<&C::unlinkat>::call, Counted<&C::geteuid>::call,
+        Counted<&C::openat>::call,   Counted<&C::read>::call,      Counted<&C::write>::call,
+        Counted<&C::pwrite>::call,   Counted<&C::ftruncate>::call, Counted<&C::fsync>::call,
+        Counted<&C::fchmod>::call,   Counted<&C::fchown>::call,    Counted<&C::close>::call,
+        Counted<&C::fstat>::call,    Counted<&C::fstatat>::call,   Counted<&C::readlinkat>::call,
+        Counted<&C::renameat>::call, Counted<&C::unlinkat>::call,  Counted<&C::geteuid>::call,
     };
 }
 
@@ -643,14 +643,14 @@ void check_hand(const Rows& rows) {
     watch.end_computer = TOTAL_COMPUTER;
 }
 
-// Whether the account file `name` is reached through another user's link
-// in the shared folder, where that way is refused: no match is loaded
-// through it and no hand's save is written through it.
+// Whether the account file `name` is a link in the shared folder, where no
+// link is followed, or is reached through another user's link: no match is
+// loaded through it and no hand's save is written through it.
 bool refused_way(const std::string& name) {
     const int i = fixture_index(name);
-    return SHARED_FOLDER && i >= 0 && through_others[i];
+    return SHARED_FOLDER && i >= 0 && (FIXTURES[i].kind == Kind::link || through_others[i]);
 }
-bool through_others_link() {
+bool through_refused_link() {
     return refused_way(SAVE_NAME);
 }
 
@@ -661,7 +661,7 @@ void begin_pass() {
             watch.ref_player = watch.ref_computer = 1000;
         } else {
             CHECK(watch.prompt == Watch::load_account, "a match began without an account prompt");
-            CHECK(!through_others_link(), "a match was loaded through another user's link");
+            CHECK(!through_refused_link(), "a match was loaded through a link that is refused");
             // There a second name may be anyone's: a file of two names is no account.
             const int loaded = fixture_index(SAVE_NAME);
             CHECK(!SHARED_FOLDER || loaded < 0 || names_now(loaded) == 1,
@@ -685,7 +685,7 @@ void begin_hand() {
     CHECK(std::memcmp(now, watch.bet_state, sizeof now) == 0,
           "the state changed between the bet and the hand");
     CHECK(BET_PLAYER >= 10, "a hand began with no stake");
-    CHECK(!through_others_link(), "a hand's save went through another user's link");
+    CHECK(!through_refused_link(), "a hand's save went through a link that is refused");
     watch.saved = encode({now[0], now[1], now[2], now[3]}, 8);
     watch.saved_name = SAVE_NAME;
     watch.hand_begun = true;
@@ -877,9 +877,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             CHECK(TOTAL_PLAYER > 32767 - 100 || TOTAL_COMPUTER > 32767 - 100,
                   "a range error far from the range's end");
         } else if (message == "Access denied") {
-            // A way through another's link in the shared folder is refused at the save.
-            const bool others_link = refused_way(SAVE_NAME) || refused_way(join(ACCOUNT, ".dat"));
-            CHECK(SAVE_NAME == "d.dat" || others_link,
+            // A link in the shared folder is refused at the save.
+            const bool refused_link = refused_way(SAVE_NAME) || refused_way(join(ACCOUNT, ".dat"));
+            CHECK(SAVE_NAME == "d.dat" || refused_link,
                   "access denied in a working directory of our own");
         } else {
             std::fprintf(stderr, "stop message: %s\n", message.c_str());

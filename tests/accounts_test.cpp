@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -289,7 +290,9 @@ TEST_F(AccountsTest, AStaleTemporaryEntryOfAnyKindNeverStopsASave) {
         SAVE();
 
         ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
-        EXPECT_EQ(first_try.rfind(save_temp_prefix("acct.dat"), 0), 0u) << first_try;
+        // The README's name: ".acct.dat." and six letters or digits.
+        EXPECT_TRUE(std::regex_match(first_try, std::regex(R"(\.acct\.dat\.[A-Za-z0-9]{6})")))
+            << first_try;
         EXPECT_EQ(file_bytes("acct.dat"), STAKED_10_30);
         EXPECT_EQ(mode_of("acct.dat"), 0600u);
         // The stale entry is not this game's to remove; the link still leads nowhere.
@@ -342,15 +345,6 @@ TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
              };
          },
          "stopped: Unknown Run-Time error : 005"},
-        {"the close fails",
-         [] {
-             ACCOUNT_FILE_CALLS.close = [](int fd) {
-                 ::close(fd);
-                 errno = EIO;
-                 return -1;
-             };
-         },
-         "stopped: Unknown Run-Time error : 005"},
         {"the rename fails",
          [] {
              ACCOUNT_FILE_CALLS.renameat = [](int, const char*, int, const char*) {
@@ -358,7 +352,7 @@ TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
                  return -1;
              };
          },
-         "stopped: Unknown Run-Time error : 018"},
+         "stopped: Access denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -374,6 +368,99 @@ TEST_F(AccountsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
         ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
         EXPECT_EQ(file_bytes("acct.dat"), old);
         EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
+    }
+}
+
+// What the folder's owner puts in place of the save's temporary file just
+// before its rename, as they may in a folder of theirs.
+std::function<void(const char* temp)> swap_temp;
+
+int swapping_renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    swap_temp(from);
+    return ::renameat(from_dir, from, to_dir, to);
+}
+
+// In a folder others may write (not sticky), whatever stands under the
+// account's name after the rename is the file the save wrote or the save is
+// refused; what they put there stays.
+TEST_F(AccountsTest, ATemporaryFileSwappedOrRemovedBeforeItsRenameStopsTheSave) {
+    ASSERT_EQ(chmod(".", 0777), 0);
+    const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8}, theirs = {9, 9, 9, 9, 9, 9, 9, 9};
+    struct Swap {
+        const char* label;
+        std::function<void(const char*)> make;  // their entry under the temporary name
+        bool folder_at_name;                    // the account's name a folder of theirs
+        std::vector<std::string> left;     // the folder's names afterwards ("T": the temporary one)
+        std::function<bool()> name_holds;  // what the account's name then is
+    };
+    const auto old_file = [&] {
+        return file_bytes("acct.dat") == old;
+    };
+    const std::vector<Swap> swaps = {
+        {"removed", [](const char*) {}, false, {"acct.dat"}, old_file},
+        {"a link",
+         [&](const char* t) {
+             write_file("their.dat", theirs);
+             ASSERT_EQ(symlink("their.dat", t), 0);
+         },
+         false,
+         {"acct.dat", "their.dat"},
+         [&] {
+             return std::filesystem::is_symlink("acct.dat") && file_bytes("their.dat") == theirs;
+         }},
+        {"a pipe",
+         [](const char* t) { ASSERT_EQ(mkfifo(t, 0600), 0); },
+         false,
+         {"acct.dat"},
+         [] {
+             return std::filesystem::is_fifo("acct.dat");
+         }},
+        {"a folder",
+         [](const char* t) { ASSERT_EQ(mkdir(t, 0700), 0); },
+         false,
+         {"T", "acct.dat"},
+         old_file},
+        {"another file",
+         [&](const char* t) { write_file(t, theirs); },
+         false,
+         {"acct.dat"},
+         [&] {
+             return file_bytes("acct.dat") == theirs;
+         }},
+        {"another file, and a folder under the account's name",
+         [&](const char* t) { write_file(t, theirs); },
+         true,
+         {"T", "acct.dat"},
+         [] {
+             return std::filesystem::is_directory("acct.dat");
+         }},
+    };
+    for (const auto& c : swaps) {
+        SCOPED_TRACE(c.label);
+        for (const auto& name : folder_names()) std::filesystem::remove_all(name);
+        write_file("acct.dat", old);
+        std::string temp;
+        swap_temp = [&](const char* t) {
+            temp = t;
+            ASSERT_EQ(unlink(t), 0);
+            c.make(t);
+            if (c.folder_at_name) {
+                ASSERT_EQ(unlink("acct.dat"), 0);
+                ASSERT_EQ(mkdir("acct.dat", 0700), 0);
+            }
+        };
+        ACCOUNT_FILE_CALLS.renameat = swapping_renameat;
+        set_state("acct", 990, 970, 10, 30);
+        start("");
+
+        EXPECT_EQ(outcome_of(SAVE), "stopped: Access denied");
+
+        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
+        std::vector<std::string> left = c.left;
+        for (auto& name : left) name = name == "T" ? temp : name;
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(folder_names(), left);
+        EXPECT_TRUE(c.name_holds());
     }
 }
 
@@ -480,6 +567,30 @@ TEST_F(AccountsTest, ASocketOrALinkLoopIsNoAccountFileAndStaysAsItIs) {
     }
 }
 
+TEST_F(AccountsTest, ALinkThatLeadsNowhereIsNoAccountAndStaysAsItIs) {
+    // A missing target, and a target with a part longer than a file name
+    // may be: the load finds no account, the save creates nothing.
+    const std::string too_long(300, 'n');
+    const std::vector<std::pair<std::string, std::string>> targets = {
+        {"none.dat", "stopped: File not found"},
+        {too_long + "/acct.dat", "stopped: Invalid filename"},
+        {too_long, "stopped: Invalid filename"},
+    };
+    for (const auto& [target, saved] : targets) {
+        SCOPED_TRACE(target);
+        for (const auto& name : folder_names()) std::filesystem::remove_all(name);
+        ASSERT_EQ(symlink(target.c_str(), "acct.dat"), 0);
+        set_state("acct", 990, 970, 10, 30);
+        start("");
+
+        EXPECT_EQ(load_outcome(), "not found");
+        EXPECT_EQ(outcome_of(SAVE), saved);
+
+        EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
+        EXPECT_TRUE(std::filesystem::is_symlink("acct.dat"));
+    }
+}
+
 TEST_F(AccountsTest, ThePlayersOwnChainOfLinksHoldsTheSaveAtItsEnd) {
     // acct.dat -> keep/next -> ../end/acct.dat, all in the player's own folders.
     std::filesystem::create_directory("keep");
@@ -500,10 +611,23 @@ TEST_F(AccountsTest, ThePlayersOwnChainOfLinksHoldsTheSaveAtItsEnd) {
 }
 
 // Another program's lease on the account file, as a file server takes one:
-// the save's open asks it to let go, and waits a moment for it to.
+// an open asks it to let go, and waits a moment for it to. A read lease
+// keeps out the save's open; a write lease the load's as well.
 TEST_F(AccountsTest, ALeaseOnTheFileIsWaitedForAMomentThenTheSaveIsRefused) {
-    for (const bool let_go : {true, false}) {
-        SCOPED_TRACE(let_go ? "the lease is given up" : "the lease is kept");
+    struct Lease {
+        const char* label;
+        int kind;  // F_RDLCK or F_WRLCK
+        bool let_go;
+        const char* saved;   // the save's outcome
+        const char* loaded;  // the load's, after it
+    };
+    const Lease leases[] = {
+        {"a read lease given up", F_RDLCK, true, "returned", "found"},
+        {"a read lease kept", F_RDLCK, false, "stopped: Access denied", "found"},
+        {"a write lease kept", F_WRLCK, false, "stopped: Access denied", "stopped: Access denied"},
+    };
+    for (const auto& lease : leases) {
+        SCOPED_TRACE(lease.label);
         write_file("acct.dat", {1, 2, 3, 4, 5, 6, 7, 8});
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -512,9 +636,9 @@ TEST_F(AccountsTest, ALeaseOnTheFileIsWaitedForAMomentThenTheSaveIsRefused) {
         if (holder == 0) {
             // Told of the break by SIGIO, the holder gives the lease up or keeps it.
             static int fd = -1;
-            signal(SIGIO, let_go ? [](int) { fcntl(fd, F_SETLEASE, F_UNLCK); } : SIG_IGN);
+            signal(SIGIO, lease.let_go ? [](int) { fcntl(fd, F_SETLEASE, F_UNLCK); } : SIG_IGN);
             fd = open("acct.dat", O_RDONLY);
-            const char ok = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+            const char ok = fd >= 0 && fcntl(fd, F_SETLEASE, lease.kind) == 0 ? 'y' : 'n';
             if (write(ready[1], &ok, 1) != 1) _exit(1);
             for (;;) pause();
         }
@@ -526,12 +650,15 @@ TEST_F(AccountsTest, ALeaseOnTheFileIsWaitedForAMomentThenTheSaveIsRefused) {
         start("");
 
         const std::string saved = ok == 'y' ? outcome_of(SAVE) : "";
+        const std::string loaded = ok == 'y' ? load_outcome() : "";
 
         kill(holder, SIGKILL);
         waitpid(holder, nullptr, 0);
         if (ok != 'y') GTEST_SKIP() << "this file system takes no lease";
-        EXPECT_EQ(saved, let_go ? "returned" : "stopped: Access denied");
-        EXPECT_EQ(file_bytes("acct.dat"), let_go ? STAKED_10_30 : Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(saved, lease.saved);
+        EXPECT_EQ(loaded, lease.loaded);
+        EXPECT_EQ(file_bytes("acct.dat"),
+                  lease.let_go ? STAKED_10_30 : Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
     }
 }

@@ -165,6 +165,30 @@ TEST(Console, DrawsBelowALargeBoundAreUniform) {
     EXPECT_NEAR(static_cast<double>(below) / DRAWS, 2.0 / 3.0, 0.02);
 }
 
+// The cards' draws from a fixed seed, as a statistical test with bounds no
+// sound generator misses: each of 13 values comes within six standard
+// deviations of its 1000 in 13,000 draws (about 30 each), and no shift of up
+// to 4096 draws matches the sequence with itself much more often than one
+// time in 13, as a short period would.
+TEST(Console, CardDrawsAreEvenAndDoNotRepeat) {
+    start_test_console({});
+    seed_random(20270105);
+    constexpr int VALUES = 13, DRAWS = 13000, SPREAD = 6 * 30;
+    std::vector<int> draws, counts(VALUES, 0);
+    for (int i = 0; i < DRAWS; ++i) draws.push_back(random_int(VALUES));
+    for (int v : draws) ++counts[v];
+    for (int v = 0; v < VALUES; ++v) {
+        EXPECT_NEAR(counts[v], DRAWS / VALUES, SPREAD) << "value " << v;
+    }
+    constexpr int WINDOW = DRAWS - 4096;
+    for (int shift = 1; shift <= 4096; ++shift) {
+        int same = 0;
+        for (int i = 0; i < WINDOW; ++i) same += draws[i] == draws[i + shift] ? 1 : 0;
+        // One in 13 of 8904 is 685, give or take 25.
+        ASSERT_LT(same, WINDOW / 13 + 200) << "the draws repeat after " << shift;
+    }
+}
+
 // A seed gives its sequence again; another seed another sequence.
 TEST(Console, ASeedGivesItsDrawsAgain) {
     start_test_console({});

@@ -92,6 +92,7 @@ TEST(DosNames, DosRefusesItsDevicesItsMarksAndNamesItWouldCut) {
         {"|", false},
         {"a\x01", false},
         {"\x1F", false},
+        {"a\x7F", false},
         // The devices, in any case.
         {"CON", false},
         {"con", false},

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -169,20 +170,24 @@ const Case CASES[] = {
     {false, PLAIN, Call::fsync, 1, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
     {false, PLAIN, Call::fsync, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
     {false, PLAIN, Call::fsync, 1, Kind::error, EINTR, "", SAVED},
-    {false, PLAIN, Call::close, 1, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
-    {false, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
-    {false, PLAIN, Call::renameat, 1, Kind::error, ENOENT, "File not found", OLD, REPLACE},
+    // Whatever the rename meets, the folder's owner may have caused it (a
+    // temporary file removed or swapped): the save is refused.
+    {false, PLAIN, Call::renameat, 1, Kind::error, ENOENT, "Access denied", OLD, REPLACE},
     {false, PLAIN, Call::renameat, 1, Kind::error, EACCES, "Access denied", OLD, REPLACE},
-    {false, PLAIN, Call::renameat, 1, Kind::error, ENOSPC, "Disk Full", OLD, REPLACE},
-    {false, PLAIN, Call::renameat, 1, Kind::error, EIO, EIO_MESSAGE, OLD, REPLACE},
+    {false, PLAIN, Call::renameat, 1, Kind::error, ENOSPC, "Access denied", OLD, REPLACE},
+    {false, PLAIN, Call::renameat, 1, Kind::error, EIO, "Access denied", OLD, REPLACE},
     // The temporary file cannot be removed after a failure: the failure is
     // what the stop names, and the old file is as it was.
     {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Disk Full", OLD, REPLACE, Call::write},
-    {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Disk Full", OLD, REPLACE, Call::renameat},
+    {false, PLAIN, Call::unlinkat, 1, Kind::error, EIO, "Access denied", OLD, REPLACE,
+     Call::renameat},
     // A folder that cannot be flushed is no failure; any other error comes
     // after the rename, which has put the new file in place.
     {false, PLAIN, Call::fsync, 2, Kind::error, EINVAL, "", SAVED},
     {false, PLAIN, Call::fsync, 2, Kind::error, EIO, EIO_MESSAGE, SAVED, REPLACE},
+    // The new file is closed once its name is checked, after the rename.
+    {false, PLAIN, Call::close, 1, Kind::error, ENOSPC, "Disk Full", SAVED, REPLACE},
+    {false, PLAIN, Call::close, 1, Kind::error, EIO, EIO_MESSAGE, SAVED, REPLACE},
     {false, PLAIN, Call::close, 2, Kind::error, EIO, EIO_MESSAGE, SAVED, SAVE_STEP},
     {false, PLAIN, Call::close, 3, Kind::error, EIO, EIO_MESSAGE, SAVED, WRITE},
     // In place: the file's open, the one write at its start, the cut, the flush, the close.
@@ -217,6 +222,8 @@ const Case CASES[] = {
     {true, PLAIN, Call::openat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, READ_STEP},
     {true, PLAIN, Call::openat, 2, Kind::error, EINTR, "", OLD},
     {true, PLAIN, Call::openat, 2, Kind::cut, EAGAIN, "Access denied", OLD, READ_STEP},
+    // A link put in the file's place at every walk: "Access denied" after 100 walks.
+    {true, PLAIN, Call::openat, 2, Kind::cut, ELOOP, "Access denied", OLD, READ},
     {true, PLAIN, Call::fstat, 2, Kind::error, EIO, EIO_MESSAGE, OLD, WALK},
     {true, PLAIN, Call::fstat, 3, Kind::error, EIO, EIO_MESSAGE, OLD, OPEN_FOUND},
     {true, PLAIN, Call::read, 1, Kind::error, EIO, EIO_MESSAGE, OLD, READ_STEP},
@@ -237,8 +244,11 @@ int made = 0;
 bool struck = false;
 
 // True for the call that must misbehave: the nth of its kind, then (for
-// `cut`) every later one as well.
+// `cut`) every later one as well, up to many more calls than any bounded
+// retry makes; past them the calls work, so that a retry without its bound
+// ends too, and differs.
 bool before_struck = false;
+constexpr int CUT_CALLS = 1000;
 
 bool strikes(Call c) {
     if (c == fault.before && !before_struck) {
@@ -248,7 +258,10 @@ bool strikes(Call c) {
     }
     if (c != fault.call) return false;
     ++made;
-    if (made < fault.nth || (made > fault.nth && fault.kind != Kind::cut)) return false;
+    if (made < fault.nth || (made > fault.nth && fault.kind != Kind::cut) ||
+        made > fault.nth + CUT_CALLS) {
+        return false;
+    }
     struck = true;
     return true;
 }
@@ -428,7 +441,9 @@ TEST_P(FileFaults, StopNamesTheFailureAndTheAccountFileSurvives) {
         // The one temporary file that could not be removed, and nothing else.
         auto left = names();
         ASSERT_EQ(left.size(), names_before_.size() + 1);
-        EXPECT_EQ(left.front().rfind(save_temp_prefix("acct.dat"), 0), 0u) << left.front();
+        // The README's name: ".acct.dat." and six letters or digits.
+        EXPECT_TRUE(std::regex_match(left.front(), std::regex(R"(\.acct\.dat\.[A-Za-z0-9]{6})")))
+            << left.front();
         left.erase(left.begin());
         EXPECT_EQ(left, names_before_);
     } else {

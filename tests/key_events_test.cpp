@@ -97,6 +97,7 @@ TEST(BrowserKeys, AltWithLettersDigitsAndPunctuationByTheirPlaces) {
         // The place names the key whatever the layout types on it.
         {"KeyZ", "y", ALT, extended(44)},
         {"Digit1", "1", ALT, extended(120)},
+        {"Digit9", "9", ALT, extended(128)},
         {"Digit0", "0", ALT, extended(129)},
         {"Minus", "-", ALT, extended(130)},
         {"Equal", "=", ALT, extended(131)},

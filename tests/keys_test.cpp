@@ -8,6 +8,23 @@
 
 namespace {
 
+// A loop over a key's events visits each once, forwards, and ends: the
+// Windows console runs one over every key record's repeat count.
+TEST(KeyEvents, ALoopVisitsEachEventOnceAndEnds) {
+    for (const std::size_t count : {0u, 1u, 3u}) {
+        const KeyEvents events('k', count);
+        std::size_t seen = 0;
+        for (auto it = events.begin(); it != events.end() && seen <= count; ++it) {
+            EXPECT_EQ(*it, 'k');
+            ++seen;
+        }
+        EXPECT_EQ(seen, count);
+        seen = 0;
+        for (auto it = events.begin(); it != events.end() && seen <= count; it++) ++seen;
+        EXPECT_EQ(seen, count);
+    }
+}
+
 TEST(KeyTable, NamedKeysGiveTheirScanCodes) {
     const std::pair<NamedKey, int> cases[] = {
         {NamedKey::Up, extended(72)},     {NamedKey::Down, extended(80)},
@@ -276,7 +293,23 @@ TEST(EscapeDecoder, SequencesThatNameNoKeyAreSwallowedWhole) {
         {"[2;1;1~", {}},
         {"[3;5;1~", {}},
         {"[123456789012345678901234567890~x", {}, 1},
+        {"[1000002~", {}},  // past the cap, never Insert ("[2~")
     });
+}
+
+// A number stops growing at the cap, 10000: what its last digits would make
+// of it (Insert, Ctrl+Up) is never read.
+TEST(EscapeDecoder, NumbersPastTheCapReadAsTheCap) {
+    auto decoded = [](const std::string& bytes) {
+        std::size_t next = 0;
+        return decode_escape(
+            [&] { return next < bytes.size() ? static_cast<unsigned char>(bytes[next++]) : -1; });
+    };
+    for (const auto& [long_form, capped] : {std::pair{"[1000002~", "[10000~"},
+                                            {"[1;1000005A", "[1;10000A"},
+                                            {"[1;99999999999999999999995A", "[1;10000A"}}) {
+        EXPECT_EQ(decoded(long_form), decoded(capped)) << long_form;
+    }
 }
 
 TEST(EscapeDecoder, EscAndAlt) {

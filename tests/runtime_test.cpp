@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "screen/hosted/frames.h"
+#include "screen/stack.h"
 #include "stop_of.h"
 
 namespace {
@@ -39,6 +41,19 @@ TEST(RunTimeStop, ReportHasTheFixedForm) {
     EXPECT_EQ(report.substr(report.size() - 2), "\n\n") << "the report ends with an empty line";
     // The first line locates the same place as the innermost caller line.
     EXPECT_EQ(report.substr(37, 8), report.substr(report.find('$') + 1, 8));
+    // Each caller line's address is its frame's offset, as eight hexadecimal
+    // digits of its low 32 bits.
+    std::size_t at = 0;
+    for (void* frame : stop.frames) {
+        at = report.find("  $", at);
+        ASSERT_NE(at, std::string::npos);
+        Text name;
+        char wanted[9];
+        std::snprintf(wanted, sizeof wanted, "%08X",
+                      static_cast<unsigned>(frame_offset(frame, name) & 0xFFFFFFFFu));
+        EXPECT_EQ(report.substr(at + 3, 8), wanted);
+        at += 3;
+    }
 }
 
 TEST(RunTimeStop, MessagesByCode) {
@@ -168,6 +183,24 @@ TEST(Text, ComparesWithWholeStrings) {
     EXPECT_TRUE(Text() == "");
     EXPECT_TRUE(std::string("abc") == Text("abc"));
     EXPECT_FALSE(Text("abc") == Text("abd"));
+}
+
+// The first of any of a set's characters, as the account names' checks on
+// Windows and in the browser look for a folder's separator.
+TEST(Text, FindsTheFirstOfAnyOfASetsCharacters) {
+    struct Case {
+        const char* text;
+        const char* set;
+        std::size_t from, found;
+    };
+    const Case cases[] = {
+        {"acct", "/\\", 0, Text::npos}, {"a/b", "/\\", 0, 1}, {"a\\b/", "/\\", 0, 1},
+        {"ab:c", "\\/:", 0, 2},         {"/a/", "/", 1, 2},   {"", "/", 0, Text::npos},
+        {"abc", "", 0, Text::npos},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(c.text).find_first_of(c.set, c.from), c.found) << c.text << " " << c.set;
+    }
 }
 
 }  // namespace

@@ -354,8 +354,11 @@ TEST_F(SaveTest, EveryStepOfTheWayIsJudgedByTheFolderThatHoldsIt) {
     std::vector<Rule> rules = {
         // A link in the working folder.
         {"my link in my folder", ME, MINE, P, to_keep(P), F, "keep/acct.dat", true},
-        {"my link in /tmp", ME, TMP, ROOT, to_keep(P), F, "keep/acct.dat", true},
-        {"root's link in /tmp", ME, TMP, ROOT, to_keep(ROOT), F, "keep/acct.dat", true},
+        // Anyone who may write another folder can move a link of mine or
+        // root's from there into /tmp: none there is followed.
+        {"my link in /tmp", ME, TMP, ROOT, to_keep(P), D, "", false},
+        {"root's link in /tmp", ME, TMP, ROOT, to_keep(ROOT), D, "", false},
+        {"root's link in /tmp, as root", ROOT, TMP, ROOT, to_keep(ROOT), D, "", false},
         {"another's link in /tmp", ME, TMP, ROOT, to_keep(OTHER), D, "", false},
         {"another's link in /tmp, as root", ROOT, TMP, ROOT, to_keep(OTHER), D, "", false},
         {"a group member's link in a sticky folder its group may write", ME, GROUP_TMP, ROOT,
@@ -529,9 +532,9 @@ TEST_F(SaveTest, EveryStepOfTheWayIsJudgedByTheFolderThatHoldsIt) {
          MINE,
          P,
          {keep, kept, pub, link("pub/nd", "../keep"), link("acct.dat", "pub/nd/acct.dat")},
-         F,
-         "keep/acct.dat",
-         true},
+         D,
+         "",
+         false},
         // A file in the working folder.
         {"my file in my folder", ME, MINE, P, {keep, file("acct.dat")}, R, "acct.dat", true, ME},
         {"my file of two names in my folder",

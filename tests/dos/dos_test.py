@@ -163,8 +163,9 @@ def alt_key_at_menu(run):
 
 
 def refused_names(run):
-    # Devices, a dot, invalid characters and a name over 8 are refused at
-    # the prompt, which comes back; "ann" is taken.
+    # Devices, a dot, invalid characters, control characters (DEL, which
+    # Ctrl+Backspace types, Esc, Tab, Ctrl-A) and a name over 8 are refused
+    # at the prompt, which comes back; "ann" is taken.
     expect_rows(run, betting_rows("ann", 1000, 0))
     expect_ended(run, 0, 14)
     assert run.files == {}, run.files
@@ -298,11 +299,42 @@ def monochrome(run):
 
 
 def attribute_kept(run):
-    # The colours on the screen before the game (yellow on blue) stay.
+    # The colours on the screen before the game (yellow on blue) stay: the
+    # game found its 80x25 mode from the BIOS's count of rows (on a PC with
+    # a serial port, whose address lies beside it), or, where the BIOS keeps
+    # none (/R00), took the mode for one of 25 rows; it set no mode.
     assert run.attributes() == {0x1E}, run.attributes()
     expect_rows(run, {1: MENU_ROWS[0]})
     expect_ended(run, 0, 4)
     assert run.files == {}, run.files
+
+
+def keys_end_on_drive_d(run):
+    # From a file on drive D:, whose handle DOS's IOCTL gives with the
+    # drive's number 3 in its low bits: still a file, not a device, so that
+    # its end is the run-time stop rather than its last byte read for ever.
+    expect_report(run, "Read past end of file", ["read_key()", "PLAY()"])
+    assert run.how == 0 and run.vectors == "kept"
+    assert values_of(run.files["ANN.DAT"])[0] == 990, run.files
+
+
+def drawn_for_key_read(run):
+    # While the game waits for its fourth key, the screen already shows the
+    # "a" typed at the third, not only at the end.
+    expect_rows(run, betting_rows("ann", 1000, 0))
+    rows = run.rows(run.key_read_cells)
+    assert rows[0].rstrip() == "Input account: (length<=8)(account <> x)a", rows[0]
+    assert all(row.strip() == "" for row in rows[1:]), rows
+
+
+def end_of_match(run):
+    # Both sides stake their last 10 until one of them has nothing: the end
+    # screen, drawn after the last key read, is the last screen.
+    expect_rows(run, {2: ""})
+    assert run.rows()[0].rstrip() in ("I am sorry, I have won all of your money...",
+                                      "Perfact, I have no word to say!!!"), run.rows()[0]
+    expect_ended(run, 0, 2)
+    assert run.files == {"ANN.DAT": account(0, 0, 10, 10)}, run.files
 
 
 def no_386(run):
@@ -355,6 +387,7 @@ CASES = {
     "alt_key_at_menu": (TITLE + extended(120) + b"1", {}, "", alt_key_at_menu),
     "refused_names": (TITLE + b"1" + b"con\r" + b"Nul\r" + b"com1\r" + b"lpt3\r" + b"clock$\r"
                       + b"a.b\r" + b"a*\r" + b"a?b\r" + b"a/b\r" + b"toolongname\r"
+                      + b"a\x7f\r" + b"\x7f\r" + b"\x1b\r" + b"a\tb\r" + b"\x01\r"
                       + NAME_KEYS + b"x", {}, "", refused_names),
     "name_cut_to_8_3": (TITLE + b"2" + b"annabelle\r" + b"x\r",
                         {"ANNABELL.DAT": account(500, 700, 0, 0)}, "", name_cut_to_8_3),
@@ -385,10 +418,18 @@ CASES = {
     "mode_40_columns": (TITLE + b"x", {}, "/M01", video_mode_set),
     "mode_7": (TITLE + b"x", {}, "/M07", monochrome),
     "attribute_kept": (TITLE + b"x", {}, "/A1E", attribute_kept),
+    "attribute_kept_no_row_count": (TITLE + b"x", {}, "/A1E /R00", attribute_kept),
+    "keys_end_on_drive_d": (TITLE + b"1" + NAME_KEYS + b"84", {}, "", keys_end_on_drive_d),
+    "drawn_for_key_read": (TITLE + b"1" + NAME_KEYS + b"x", {}, "/D04", drawn_for_key_read),
+    # A draw leaves both at 10 for another hand; a few hands end the match.
+    "end_of_match": (TITLE + b"2" + NAME_KEYS + b"842 " * 8, {"ANN.DAT": account(10, 10, 0, 0)},
+                     "", end_of_match),
     "no_386": (b"", {}, "", no_386),
 }
 # The program's bytes changed for a case.
 PATCHES = {"no_386": as_if_no_386}
+# The drive letter the folder is mounted as, where it is not C:.
+DRIVE_LETTERS = {"keys_end_on_drive_d": "d"}
 
 
 def main(argv):
@@ -402,7 +443,7 @@ def main(argv):
         run = dosbox.run(programs, keyboard=keys, files=files, run_options=options)
     else:
         run = dosbox.run(programs, keys=keys, files=files, run_options=options,
-                         patch=PATCHES.get(name))
+                         patch=PATCHES.get(name), drive_letter=DRIVE_LETTERS.get(name, "c"))
     check(run)
     print(f"{name}: passed")
     return 0

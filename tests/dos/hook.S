@@ -6,8 +6,10 @@
 // (int 1Bh, as the BIOS does from the keyboard) at the child's n-th key read
 // or n-th write to a file, just before the call goes on to DOS, or a
 // critical error (int 24h, as DOS does for a disk that is not ready) at its
-// n-th write, keeping the handler's answer. A second handler, on int 15h,
-// raises Ctrl-Break at the child's n-th wait of the BIOS.
+// n-th write, keeping the handler's answer; at the n-th key read it can
+// also copy the screen, as the child drew it for that read. A second
+// handler, on int 15h, raises Ctrl-Break at the child's n-th wait of the
+// BIOS.
 
 	.code16
 	.section .text.hook,"ax",@progbits
@@ -52,7 +54,10 @@ key_read:
 	incw	%cs:hook_key_reads
 	pushw	%ax
 	movw	%cs:hook_key_reads, %ax
-	cmpw	%ax, %cs:hook_ctrl_c_at_key
+	cmpw	%ax, %cs:hook_dump_at_key
+	jne	1f
+	call	dump_screen
+1:	cmpw	%ax, %cs:hook_ctrl_c_at_key
 	je	ctrl_c_popped
 	cmpw	%ax, %cs:hook_break_at_key
 	je	break_popped
@@ -111,6 +116,32 @@ int15_hook:
 	incw	%cs:hook_returns
 1:	ljmp	*%cs:hook_old_int15
 	.size	int15_hook, .-int15_hook
+
+// The screen as the child left it for its key read: the 4000 bytes of the
+// colour text mode's video memory (B800h) into hook_screen.
+dump_screen:
+	pushw	%cx
+	pushw	%si
+	pushw	%di
+	pushw	%ds
+	pushw	%es
+	pushfw
+	pushw	%cs
+	popw	%es
+	movw	$0xB800, %cx
+	movw	%cx, %ds
+	xorw	%si, %si
+	movw	$hook_screen, %di
+	movw	$2000, %cx
+	cld
+	rep movsw
+	popfw
+	popw	%es
+	popw	%ds
+	popw	%di
+	popw	%si
+	popw	%cx
+	ret
 
 // The first key read or output: the time, the largest free block and the
 // child's PSP.

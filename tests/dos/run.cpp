@@ -9,9 +9,13 @@
 // child's first key read or output, the memory the child took and the part
 // of its stack it used, and how
 // often a Ctrl-C or Ctrl-Break it raised came back to it.
-//   RUN [/Mnn] [/Ann] [/Knn] [/Bnn] [/Wnn] [/Xnn] [/Enn] [/Pnn] [/S00] PROGRAM
+//   RUN [/Mnn] [/Ann] [/Rnn] [/Knn] [/Bnn] [/Wnn] [/Xnn] [/Enn] [/Pnn] [/Dnn]
+//       [/S00] PROGRAM
 // (nn hexadecimal) /M sets video mode nn first, /A fills the screen with
-// attribute nn first; /K raises Ctrl-C (int 23h) and /B Ctrl-Break (int
+// attribute nn first, /R writes nn into the BIOS's count of the screen's
+// rows less one (0 as a BIOS that keeps none); /D copies the screen at the
+// child's nn-th key read, as it stands while the child waits for that key,
+// into KEYREAD.BIN; /K raises Ctrl-C (int 23h) and /B Ctrl-Break (int
 // 1Bh) at the child's nn-th key read, /W and /X at its nn-th write to a file;
 // /E raises a critical error (int 24h) at that write, whose handler's answer
 // RESULT.TXT gives. /P raises Ctrl-Break at the child's nn-th wait of the
@@ -28,6 +32,8 @@ namespace {
 
 constexpr std::uint16_t PSP_TAIL_LENGTH = 0x80;
 constexpr std::uint16_t PSP_TAIL = 0x81;
+constexpr std::uint16_t BIOS_DATA = 0x40;
+constexpr std::uint16_t BIOS_ROWS = 0x84;  // rows - 1, and the character height after it
 
 // The watch (hook.S): its settings and what it saw.
 extern "C" {
@@ -43,6 +49,8 @@ volatile std::uint16_t hook_mark_clock[3];
 volatile std::uint16_t hook_mark_free;
 volatile std::uint16_t hook_child_psp;
 volatile std::uint16_t hook_key_reads;
+volatile std::uint16_t hook_dump_at_key;
+volatile std::uint8_t hook_screen[4000];
 volatile std::uint16_t hook_writes;
 volatile std::uint16_t hook_ctrl_c_at_key;
 volatile std::uint16_t hook_break_at_key;
@@ -216,6 +224,7 @@ extern "C" int main() {
     std::uint16_t end = static_cast<std::uint16_t>(PSP_TAIL + length);
     int mode = -1;
     int fill = -1;
+    int rows = -1;
     bool stuff = false;
     std::size_t name_length = 0;
     while (at < end) {
@@ -232,6 +241,9 @@ extern "C" int main() {
             if (value < 0) fail("RUN: bad option\r\n");
             if (option == 'M' || option == 'm') mode = value;
             if (option == 'A' || option == 'a') fill = value;
+            if (option == 'R' || option == 'r') rows = value;
+            if (option == 'D' || option == 'd')
+                hook_dump_at_key = static_cast<std::uint16_t>(value);
             if (option == 'K' || option == 'k')
                 hook_ctrl_c_at_key = static_cast<std::uint16_t>(value);
             if (option == 'B' || option == 'b')
@@ -276,6 +288,11 @@ extern "C" int main() {
         initregs(&r);
         r.ah = 0x02;
         intcall(0x10, &r, nullptr);
+    }
+
+    if (rows >= 0) {
+        set_fs(BIOS_DATA);
+        wrfs16(static_cast<std::uint16_t>((rdfs16(BIOS_ROWS) & 0xFF00) | rows), BIOS_ROWS);
     }
 
     if (stuff) type_keys();
@@ -347,6 +364,10 @@ extern "C" int main() {
         screen[i + 1] = static_cast<std::uint8_t>(cell >> 8);
     }
     write_file("SCREEN.BIN", screen, sizeof screen);
+    if (hook_dump_at_key != 0 && hook_key_reads >= hook_dump_at_key) {
+        for (std::uint16_t i = 0; i < sizeof screen; ++i) screen[i] = hook_screen[i];
+        write_file("KEYREAD.BIN", screen, sizeof screen);
+    }
 
     append("status ");
     append_number(status);

@@ -47,13 +47,15 @@ fail() {
 # status goes to $WORK/.status and the terminal's modes to $WORK/.stty-after
 # (written beside it and renamed, so that it is never read half written).
 start_game() {
-    local cols="${1:-80}" rows="${2:-25}"
+    local cols="${1:-80}" rows="${2:-25}" out="> .stdout"
+    # KEEP_STDOUT=1: standard output stays on the terminal, as a player has it.
+    [ "${KEEP_STDOUT:-0}" = 1 ] && out=""
     rm -f "$WORK/.status" "$WORK/.stty-after"
     new_server
     # As from an interactive shell, the game runs as a job of its own (set -m),
     # so that Ctrl-Z can stop it; a stopped game is resumed with `resume_game`.
     tm new-session -d -s game -x "$cols" -y "$rows" -c "$WORK" \
-        "bash --norc --noprofile -c 'set -m; stty -g > .stty-before; $(game_command) > .stdout; s=\$?;
+        "bash --norc --noprofile -c 'set -m; stty -g > .stty-before; $(game_command) $out; s=\$?;
          while [ \$s = 148 ]; do while [ ! -e .resume ]; do sleep 0.05; done; rm .resume; fg > /dev/null; s=\$?; done;
          echo \$s > .status; stty -g > .stty-new; mv .stty-new .stty-after; exec sleep 600'"
     tm set-option -t game status off >/dev/null

@@ -120,9 +120,10 @@ def spawn_leader(binary, cwd, stdout_path="/dev/null", **game):
     return pid, master
 
 
-def pump(master, keys, seconds):
-    """For `seconds`, drains the game's output and types whatever of `keys`
-    the terminal takes. Returns the keys not yet typed."""
+def pump(master, keys, seconds, seen=None):
+    """For `seconds`, drains the game's output (kept in the bytearray `seen`,
+    if given) and types whatever of `keys` the terminal takes. Returns the
+    keys not yet typed."""
     deadline = time.monotonic() + seconds
     while True:
         left = deadline - time.monotonic()
@@ -135,10 +136,13 @@ def pump(master, keys, seconds):
             continue
         if readable:
             try:
-                if not os.read(master, 65536):
-                    return keys
+                output = os.read(master, 65536)
             except OSError:
                 return keys  # the game is gone (EIO on the master)
+            if not output:
+                return keys
+            if seen is not None:
+                seen += output
         if writable and keys:
             try:
                 keys = keys[os.write(master, keys[:1024]):]

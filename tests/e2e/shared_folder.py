@@ -14,9 +14,12 @@ group member's link; and second names (hard links) of a private file. Each
 is played as a new account of its name, with a hand begun (which saves),
 and loaded: the links are refused ("Access denied" at the save, "not found"
 at the load), a second name is given a file of its own by the rename and
-loads as no account. Then root's own link, followed, that user swapping a
-folder link in the middle of the way during the betting, and their second
-name of a private file, loaded, then swapped for a file of their own.
+loads as no account. Root's own links in the sticky folder are refused as
+well: its link to its private file, and its link to its private folder,
+each moved there by that user from a folder their group may write, and a
+link root put there itself. Then that user swapping a folder link in the
+middle of the way during the betting, and their second name of a private
+file, loaded, then swapped for a file of their own.
 Everything outside the working folder stays byte-, owner- and
 mode-identical, nothing is made there, and no temporary file is left.
 
@@ -27,7 +30,6 @@ The pseudo-terminal helpers come from pty_driver.py (standard library only).
 """
 import os
 import shutil
-import struct
 import sys
 import tempfile
 
@@ -48,15 +50,17 @@ LOAD = b"k2" + pty_driver.ACCOUNT.encode() + b"\r84x\rx\r"
 def play(binary, work, keys, meanwhile=None, more=b""):
     """Runs the game in `work` with `keys` typed ahead; then `meanwhile()`
     and `more` keys, if given; then "x" whenever it waits. Returns its exit
-    status and the message of a run-time stop."""
+    status, the message of a run-time stop and what it drew while the keys
+    were typed."""
     report = os.path.join(os.path.dirname(work), "report")
     pid, master = pty_driver.spawn_leader(binary, work, stdout_path=report)
     statuses = {}
+    seen = bytearray()
     try:
-        pty_driver.pump(master, keys, 0.6)
+        pty_driver.pump(master, keys, 0.6, seen)
         if meanwhile is not None:
             meanwhile()
-            pty_driver.pump(master, more, 0.6)
+            pty_driver.pump(master, more, 0.6, seen)
         pty_driver.end_by_keys({pid: master}, statuses)
     finally:
         if pid not in statuses:
@@ -65,7 +69,7 @@ def play(binary, work, keys, meanwhile=None, more=b""):
         os.close(master)
     lines = open(report, encoding="latin-1").read().splitlines()
     os.unlink(report)
-    return statuses.get(pid), lines[1] if len(lines) > 1 else ""
+    return statuses.get(pid), lines[1] if len(lines) > 1 else "", bytes(seen)
 
 
 def snapshot(top, leave_out):
@@ -87,6 +91,32 @@ def snapshot(top, leave_out):
 def others_link(target, at):
     os.symlink(target, at)
     os.lchown(at, OTHER, OTHER)
+
+
+def moved_by_other(source, to):
+    """Renames `source` to `to` as the other user, as anyone may who can
+    write both folders: the sticky bit of `to`'s folder does not stop it."""
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setgroups([])
+            os.setgid(OTHER)
+            os.setuid(OTHER)
+            os.rename(source, to)
+            os._exit(0)
+        except OSError:
+            os._exit(1)
+    _, status = os.waitpid(pid, 0)
+    if status != 0:
+        raise RuntimeError(f"the other user could not move {source} to {to}")
+
+
+def roots_link_moved_in(target, group_folder, at):
+    """Root's link to `target`, made in the folder that the other user's
+    group may write, and moved by that user to `at`."""
+    staged = os.path.join(group_folder, "staged")
+    os.symlink(target, staged)
+    moved_by_other(staged, at)
 
 
 def main():
@@ -113,7 +143,8 @@ def main():
     private = os.path.join(base, "private")
     secret = os.path.join(private, "secret.dat")
     works = {"tmp": (0o1777, 0, 0), "theirs": (0o755, OTHER, OTHER),
-             "theirs-tmp": (0o1777, OTHER, OTHER), "group": (0o1775, 0, OTHER)}
+             "theirs-tmp": (0o1777, OTHER, OTHER), "group": (0o1775, 0, OTHER),
+             "group-plain": (0o775, 0, OTHER)}
 
     def lay_out_base():
         for name in os.listdir(base):
@@ -156,6 +187,12 @@ def main():
          lambda: others_link("../private/secret.dat", at("theirs-tmp")), "refused"),
         ("a group member's link in a sticky folder its group may write", "group",
          lambda: others_link("../private/secret.dat", at("group")), "refused"),
+        ("root's link to its private file, moved in by another", "tmp",
+         lambda: roots_link_moved_in(secret, os.path.join(base, "group-plain"), at("tmp")), "refused"),
+        ("root's link to its private folder, moved in by another", "tmp",
+         lambda: roots_link_moved_in(private, os.path.join(base, "group-plain"), at("tmp")), "refused"),
+        ("root's own link in the sticky folder", "tmp",
+         lambda: os.symlink("../private/own.dat", at("tmp")), "refused"),
         ("a second name of a private file", "tmp", lambda: os.link(secret, at("tmp")), "replaced"),
         ("a second name of a private file in another's folder", "theirs",
          lambda: os.link(secret, at("theirs")), "replaced"),
@@ -174,8 +211,12 @@ def main():
                 here = os.path.join(base, work)
                 names = sorted(os.listdir(here))
                 before = outside(work)
-                status, message = play(binary, here, keys)
+                status, message, seen = play(binary, here, keys)
                 what = f"{sysctl}, {label}, {how}"
+                if how == "load":
+                    # No account is found: no table is drawn, with the
+                    # private file's bytes as money or otherwise.
+                    check(f"{what}: no table shown", b"BET:" not in seen)
                 account = at(work)
                 if expected == "refused":
                     wanted = (217, "Access denied") if how == "new account" else (0, "")
@@ -197,23 +238,6 @@ def main():
                 check(f"{what}: nothing else in the working folder", sorted(os.listdir(here)) == names)
                 check(f"{what}: everything outside it as it was", outside(work) == before)
 
-        # Root's own link in the sticky folder is followed: its target holds the save.
-        own = os.path.join(private, "own.dat")
-        lay_out_base()
-        os.symlink("../private/own.dat", at("tmp"))
-        before = outside("tmp")
-        status, message = play(binary, os.path.join(base, "tmp"), LOAD)
-        data = open(own, "rb").read()
-        what = f"{sysctl}, root's own link"
-        check(f"{what}: status {status} {message}", status == 0)
-        check(f"{what}: still a link", os.path.islink(at("tmp")))
-        check(f"{what}: its target holds the save",
-              pty_driver.possible_state(data) and struct.unpack("<hhhh", data)[0::2] == (690, 10))
-        after = outside("tmp")
-        before["private/own.dat"] = before["private/own.dat"][:4] + (data,)
-        check(f"{what}: its target's owner and mode, and nothing else changed", after == before)
-        check(f"{what}: nothing else in the working folder", os.listdir(os.path.join(base, "tmp")) == [pty_driver.FILE])
-
         # Root's own link through another's folder link, which leads into the
         # private folder at the load and is swapped for their own folder
         # during the betting: the save that follows would hand them what the
@@ -232,7 +256,7 @@ def main():
             os.lchown(at("tmp", "nd.new"), OTHER, OTHER)
             os.rename(at("tmp", "nd.new"), at("tmp", "nd"))
 
-        status, message = play(binary, os.path.join(base, "tmp"), b"k2" + pty_driver.ACCOUNT.encode() + b"\r",
+        status, message, _ = play(binary, os.path.join(base, "tmp"), b"k2" + pty_driver.ACCOUNT.encode() + b"\r",
                                swap, b"84\rx\r")
         what = f"{sysctl}, a folder link swapped during the betting"
         check(f"{what}: status {status} {message!r}", (status, message) == (0, ""))
@@ -252,7 +276,7 @@ def main():
                 pass
             os.chown(at("theirs"), OTHER, OTHER)
 
-        status, message = play(binary, os.path.join(base, "theirs"),
+        status, message, _ = play(binary, os.path.join(base, "theirs"),
                                b"k2" + pty_driver.ACCOUNT.encode() + b"\r", swap_name, b"84\rx\r")
         what = f"{sysctl}, a second name loaded and swapped during the betting"
         data = open(at("theirs"), "rb").read()

@@ -4,8 +4,9 @@
 # the middle of the way (also swapped during the betting), a second name of a
 # link of root's and a group member's link are refused; a second name of a
 # private file gets a file of its own and loads as no account (also when
-# swapped for their own file after the load); root's own link is followed;
-# root's private files stay as they were. Needs root and a writable sysctl
+# swapped for their own file after the load); root's own links in the sticky
+# folder, also those that user moved in, are refused; root's private files
+# stay as they were. Needs root and a writable sysctl
 # (as in CI); skips with a message otherwise.
 set -euo pipefail
 exec python3 "$(dirname "$0")/shared_folder.py" "$1"

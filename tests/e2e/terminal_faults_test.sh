@@ -121,6 +121,24 @@ wait_for "TORVANE needs a terminal"
 hang_up "while the terminal is too small, no signal"
 expect_eq "$(wait_exit)" "217" "exit status after a hang-up while too small"
 
+# A run-time stop with standard output on the terminal, as a player has it:
+# the report shows there, below the last screen, once the terminal is back.
+mkdir "$WORK/stop.dat"
+KEEP_STDOUT=1 start_game
+wait_for "Press any key to continue..."
+keys a 1
+wait_for "Input account:"
+type_text "stop"
+keys Enter
+wait_for "8: ADD THE BET"
+keys 8 4
+expect_eq "$(wait_exit)" "217" "exit status after the stop"
+screen | grep -qx "An unhandled exception occurred at 0x[0-9A-F]\{8\} :" ||
+    fail "the stop's report is not on the terminal: $(screen)"
+screen | grep -qx "Access denied" || fail "the stop's message is not on the terminal: $(screen)"
+stop_game
+rmdir "$WORK/stop.dat"
+
 # Alt+K at the betting screen, a key of no use there that comes as Esc and
 # a letter, then "8": after a key read as an Esc sequence the game still
 # waits on the terminal and its signals together, so a resize and then

@@ -49,6 +49,9 @@ wait_for "8: ADD THE BET"
 before="$(screen_rows)"
 tm resize-window -t game -x 60 -y 20
 wait_for "at least 80 columns and 25 rows"
+# The notice alone: nothing of the betting screen shows around it.
+expect_eq "$(screen | sed -e 's/ *$//' -e '/^$/d')" \
+    "TORVANE needs a terminal of at least 80 columns and 25 rows." "screen while too small"
 tm resize-window -t game -x 80 -y 25
 wait_for "8: ADD THE BET"
 expect_eq "$(screen_rows)" "$before" "screen after the terminal came back to 80x25"

@@ -441,6 +441,15 @@ int m_fstat(int fd, struct stat* info) {
     return 0;
 }
 
+int m_fstatat(int dir, const char* path, struct stat* info, int flags) {
+    called("fstatat");
+    Place p;
+    if (!locate_at(dir, path, (flags & AT_SYMLINK_NOFOLLOW) == 0, p)) return -1;
+    if (p.node < 0) return fail(ENOENT);
+    fill(p.node, info);
+    return 0;
+}
+
 ssize_t m_readlinkat(int dir, const char* path, char* target, std::size_t size) {
     called("readlinkat");
     int node;
@@ -479,9 +488,9 @@ void list_node(int folder, std::vector<Listed>& out) {
 
 }  // namespace
 
-const AccountFileCalls CALLS = {m_openat,     m_read,     m_write,    m_pwrite, m_ftruncate,
-                                m_fsync,      m_fchmod,   m_fchown,   m_close,  m_fstat,
-                                m_readlinkat, m_renameat, m_unlinkat, m_geteuid};
+const AccountFileCalls CALLS = {m_openat,  m_read,       m_write,    m_pwrite,   m_ftruncate,
+                                m_fsync,   m_fchmod,     m_fchown,   m_close,    m_fstat,
+                                m_fstatat, m_readlinkat, m_renameat, m_unlinkat, m_geteuid};
 
 int stat_at(std::string_view path, struct stat* info, bool follow) {
     Place p;

@@ -4,7 +4,7 @@
 # texts in Windows' line ends, and the installer, run silently under Wine
 # for the user alone and for all users, installs the same files with a
 # Start-menu entry and the uninstall entry, and its uninstaller takes all of
-# that away again.
+# that away again; the installer and the entry show the game's icon.
 #   package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION WINE OBJDUMP
 # Wine runs in a prefix and a home folder of the test's own, inside the
 # build folder, with its menu builder off, so that nothing outside them is
@@ -66,6 +66,17 @@ for heading in "TORVANE $version" "Starting the game" "Keys" "Accounts" "Uninsta
   grep -qxF "$heading" <<<"$readme" || fail "README.txt has no line \"$heading\""
 done
 
+# The installer shows the game's icon: every picture of the build's
+# torvane.ico is in it.
+python3 - "$installer" "$build/torvane.ico" <<'EOF' || fail "the installer does not show the game's icon"
+import struct, sys
+installer, icon = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+for i in range(struct.unpack_from("<H", icon, 4)[0]):
+    size, at = struct.unpack_from("<II", icon, 6 + 16 * i + 8)
+    if icon[at : at + size] not in installer:
+        sys.exit("picture %d of the icon is not in the installer" % i)
+EOF
+
 "$wine" wineboot --init >/dev/null 2>&1
 "$wineserver" -w
 c="$WINEPREFIX/drive_c"
@@ -86,13 +97,33 @@ check_mode() {
   done
   [ -f "$folder/Uninstall.exe" ] || fail "$mode: no Uninstall.exe in $folder"
   [ -f "$menu/TORVANE.lnk" ] || fail "$mode: no Start-menu entry in $menu"
-  # The entry starts the installed program in the player's own folder.
+  # The entry starts the installed program in the player's own folder, and
+  # shows the program's first icon, the game's.
   python3 - "$menu/TORVANE.lnk" <<'EOF' || fail "$mode: the Start-menu entry is not as it should be"
-import sys
+import struct, sys
 link = open(sys.argv[1], "rb").read()
 for text in ("TORVANE\\torvane.exe", "%USERPROFILE%"):
     if text.encode("utf-16-le") not in link and text.encode() not in link:
         sys.exit("the shortcut has no %s" % text)
+# A shell link: its flags and icon index in the header, then the item list
+# and the link information where the flags say, then the strings they name
+# in their fixed order, the icon's location last.
+flags, icon_index = struct.unpack_from("<I", link, 0x14)[0], struct.unpack_from("<i", link, 0x38)[0]
+at = 0x4C
+if flags & 0x01:
+    at += 2 + struct.unpack_from("<H", link, at)[0]
+if flags & 0x02:
+    at += struct.unpack_from("<I", link, at)[0]
+strings = {}
+for flag in (0x04, 0x08, 0x10, 0x20, 0x40):
+    if flags & flag:
+        count = struct.unpack_from("<H", link, at)[0]
+        size = count * 2 if flags & 0x80 else count
+        strings[flag] = link[at + 2 : at + 2 + size].decode("utf-16-le" if flags & 0x80 else "latin-1")
+        at += 2 + size
+icon = strings.get(0x40, "").rstrip("\0")
+if not icon.endswith("TORVANE\\torvane.exe") or icon_index != 0:
+    sys.exit("the shortcut shows icon %d of %r, not the program's first" % (icon_index, icon))
 EOF
   "$wine" reg query "$root\\$key" /v DisplayVersion 2>/dev/null | grep -q "$version" ||
     fail "$mode: no uninstall entry of version $version in $root"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -113,6 +114,18 @@ struct FailedCall {
 
 TEST_F(WindowsSaveTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     const std::vector<FailedCall> cases = {
+        {"the temporary file cannot be made (a read-only folder)",
+         [] {
+             ACCOUNT_FILE_CALLS.create_file = [](const wchar_t* path, DWORD access, DWORD share,
+                                                 DWORD disposition, DWORD attributes) {
+                 if (disposition == CREATE_NEW) {
+                     ::SetLastError(ERROR_ACCESS_DENIED);
+                     return INVALID_HANDLE_VALUE;
+                 }
+                 return SYSTEM_FILE_CALLS.create_file(path, access, share, disposition, attributes);
+             };
+         },
+         "stopped: Access denied"},
         {"the write fails",
          [] {
              ACCOUNT_FILE_CALLS.write_file = [](HANDLE, const void*, DWORD, DWORD*) {
@@ -171,6 +184,44 @@ TEST_F(WindowsSaveTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
         ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
         EXPECT_EQ(file_bytes("acct.dat"), OLD + "tail");
         EXPECT_EQ(folder_names(), std::vector<std::string>{"acct.dat"});
+    }
+}
+
+// A Win32 call of the load made to give less, or to fail, and what the load
+// then gives.
+struct LoadCase {
+    const char* label;
+    std::string file;
+    void (*plant)();
+    std::string loaded;
+};
+
+TEST_F(WindowsSaveTest, TheLoadReadsTheFilesFirstEightBytesWhateverEachReadGives) {
+    const std::vector<LoadCase> cases = {
+        {"a longer file read 3 bytes at a time", OLD + "tail",
+         [] {
+             ACCOUNT_FILE_CALLS.read_file = [](HANDLE file, void* data, DWORD size, DWORD* got) {
+                 return SYSTEM_FILE_CALLS.read_file(file, data, std::min<DWORD>(size, 3), got);
+             };
+         },
+         OLD},
+        {"a file of 5 bytes", OLD.substr(0, 5), [] {}, OLD.substr(0, 5)},
+        {"the read fails", OLD,
+         [] {
+             ACCOUNT_FILE_CALLS.read_file = [](HANDLE, void*, DWORD, DWORD*) {
+                 ::SetLastError(ERROR_NETNAME_DELETED);
+                 return FALSE;
+             };
+         },
+         "stopped: Unknown Run-Time error : 064"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_file("acct.dat", c.file);
+        c.plant();
+        EXPECT_EQ(load("acct.dat"), c.loaded);
+        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
+        EXPECT_EQ(file_bytes("acct.dat"), c.file);
     }
 }
 

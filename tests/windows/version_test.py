@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """torvane.exe carries a version resource with its name, version and licence,
 as Explorer's Properties show them: the fixed version numbers and the
-strings of the U.S. English, Unicode table.
-    version_test.py PROGRAM VERSION COPYRIGHT_LINE"""
+strings of the U.S. English, Unicode table; and the game's icon, ICON_FILE's
+pictures as its first icon, which Explorer and the shortcuts show.
+    version_test.py PROGRAM VERSION COPYRIGHT_LINE ICON_FILE"""
 import re
 import struct
 import sys
 
-program, version, copyright_line = sys.argv[1:4]
+program, version, copyright_line, icon_file = sys.argv[1:5]
 data = open(program, "rb").read()
 
 
@@ -55,13 +56,24 @@ def child(directory, wanted=None):
     return None
 
 
-version_type = child(root, 16)
-if version_type is None:
+def resource(kind, ident=None):
+    """The bytes of the resource of this type and number (the first one
+    where no number is given), in its first language; None if there is none."""
+    of_kind = child(root, kind)
+    if of_kind is None:
+        return None
+    name = child(root + (of_kind & 0x7FFFFFFF), ident)
+    if name is None:
+        return None
+    language = child(root + (name & 0x7FFFFFFF))
+    rva, size = struct.unpack_from("<II", data, root + language)
+    return data[offset(rva) : offset(rva) + size]
+
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+info = resource(RT_VERSION)
+if info is None:
     fail("no version resource")
-name = child(root + (version_type & 0x7FFFFFFF))
-language = child(root + (name & 0x7FFFFFFF))
-rva, size = struct.unpack_from("<II", data, root + language)
-info = data[offset(rva) : offset(rva) + size]
 
 # VS_FIXEDFILEINFO: its signature, then the file's and the product's version.
 fixed = info.find(struct.pack("<I", 0xFEEF04BD))
@@ -96,3 +108,21 @@ licence = strings.get("LegalCopyright", "")
 if copyright_line not in licence or "MIT License" not in licence:
     fail("LegalCopyright %r names neither %r nor the MIT License" % (licence, copyright_line))
 print("version resource:", {k: strings[k] for k in list(expected) + ["LegalCopyright"]})
+
+# The icon: the group's entries are the icon file's, in its order, and each
+# picture's bytes are the file's (an icon file's 16-byte entries end with the
+# picture's offset in the file, a group's 14-byte entries with its number).
+icon = open(icon_file, "rb").read()
+group = resource(RT_GROUP_ICON)
+if group is None:
+    fail("no icon")
+if struct.unpack_from("<HHH", group) != struct.unpack_from("<HHH", icon):
+    fail("the icon's header %r is not the icon file's" % (struct.unpack_from("<HHH", group),))
+for i in range(struct.unpack_from("<H", icon, 4)[0]):
+    *fields, at = struct.unpack_from("<BBBBHHII", icon, 6 + 16 * i)
+    *group_fields, number = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+    if group_fields != fields:
+        fail("picture %d of the icon is %r, not the icon file's %r" % (i, group_fields, fields))
+    if resource(RT_ICON, number) != icon[at : at + fields[-1]]:
+        fail("picture %d of the icon (%dx%d) is not the icon file's" % (i, fields[0] or 256, fields[1] or 256))
+print("icon: %d pictures, as %s" % (i + 1, icon_file))

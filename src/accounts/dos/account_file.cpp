@@ -177,14 +177,14 @@ bool account_name_allowed(const Text& name) {
     // which would be another account's file; an empty one is no name.
     const std::size_t size = name.size();
     if (size == 0 || size > 8) return false;
-    // The characters DOS takes in no name: controls, the blank, the dot that
-    // starts an extension, the folder and drive marks, the wildcards and the
-    // command line's own.
+    // The characters DOS takes in no name: controls (DEL among them, which
+    // Ctrl+Backspace types), the blank, the dot that starts an extension, the
+    // folder and drive marks, the wildcards and the command line's own.
     static const char REFUSED[] = "\"*+,./:;<=>?[\\]|";
     char upper[8];
     for (std::size_t i = 0; i < size; ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (c <= ' ') return false;
+        if (c <= ' ' || c == 0x7F) return false;
         for (const char* r = REFUSED; *r != '\0'; ++r) {
             if (c == static_cast<unsigned char>(*r)) return false;
         }

@@ -135,7 +135,9 @@ enum class Kind {
     private_folder,
     // The user's or root's, sticky and writable by its group or by others,
     // as /tmp: only an entry of the user or root, which nobody else may
-    // rename or remove there, is trusted.
+    // rename or remove there, is trusted, and no link: anyone who may write
+    // some other folder can move a link of the user's or root's from there
+    // into this one, and nothing tells it from one its owner put here.
     shared_folder,
     // Any other, such as another user's folder or one that others may write
     // without the sticky bit: nothing in it is trusted.
@@ -160,7 +162,8 @@ bool trusted(Kind folder, const struct stat& entry, uid_t me) {
 // Where the account file's name leads: the end of the way from the working
 // folder, walked one entry at a time by walk().
 struct Way {
-    enum End { found, none, refused } end = none;
+    // too_long: a link led to a name longer than the file system takes.
+    enum End { found, none, refused, too_long } end = none;
     Descriptor own_folder{};           // the folder that holds the entry, when not the working one
     int folder = -1;                   // that folder's descriptor
     Kind kind = Kind::foreign_folder;  // and what its entries are worth
@@ -188,14 +191,15 @@ void put_ahead(std::vector<std::string>& parts, const std::string& target) {
 // Walks from the working folder to the entry `name` leads to, one entry at a
 // time: each is named by a descriptor of its own that follows no link,
 // relative to the folder before it, and judged by fstat of that descriptor.
-// A link is read on its own descriptor and followed only when nobody but the
-// user and root can have put it there or given it a second name, and then
-// only through private or shared folders to trusted entries: another user's
-// link anywhere on the way, or one in a folder anyone may change, would let
-// them choose the file. The kernel's protected_symlinks rule looks only at
-// the last link of a path, and is not relied on. At most 40 links are
-// followed, as by the kernel. A ".." is judged as an entry of the folder it
-// leaves, owned by the folder it leads to.
+// A link is read on its own descriptor and followed only when it stands in a
+// private folder, is the user's or root's and has one name, and then only
+// through private or shared folders to trusted entries: another user's link
+// anywhere on the way, or any link in a folder someone else may write (where
+// they may have moved it in), would let them choose the file. The kernel's
+// protected_symlinks rule looks only at the last link of a path, and is not
+// relied on. At most 40 links are followed, as by the kernel. A ".." is
+// judged as an entry of the folder it leaves, owned by the folder it leads
+// to.
 void walk(const Folder& work, const std::string& name, Way& way) {
     const uid_t me = ACCOUNT_FILE_CALLS.geteuid();
     std::vector<std::string> parts = {name};
@@ -215,6 +219,10 @@ void walk(const Folder& work, const std::string& name, Way& way) {
         if (part == "." && !last) continue;
         int fd = again(ACCOUNT_FILE_CALLS.openat, way.folder, part.c_str(), STEP_FLAGS, mode_t{0});
         if (fd < 0) {
+            if (errno == ENAMETOOLONG && way.linked) {
+                way.end = Way::too_long;
+                return;
+            }
             if (errno != ENOENT) io_error(errno);
             way.end = Way::none;
             return;
@@ -225,8 +233,8 @@ void walk(const Folder& work, const std::string& name, Way& way) {
         const bool step_trusted = trusted(way.kind, info, me);
         way.trusted = way.trusted && step_trusted;
         if (S_ISLNK(info.st_mode)) {
-            if (!step_trusted || !users_or_roots(info.st_uid, me) || info.st_nlink != 1 ||
-                ++links > LINK_LIMIT) {
+            if (way.kind != Kind::private_folder || !users_or_roots(info.st_uid, me) ||
+                info.st_nlink != 1 || ++links > LINK_LIMIT) {
                 way.end = Way::refused;
                 return;
             }
@@ -318,13 +326,26 @@ std::string next_temp_letters() {
     return temp_name_letters(state);
 }
 
+// Whether `name` in the folder `dir` is, itself and not through a link, the
+// file `file` describes.
+bool holds(int dir, const std::string& name, const struct stat& file) {
+    struct stat now {};
+    return ACCOUNT_FILE_CALLS.fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now.st_dev == file.st_dev && now.st_ino == file.st_ino;
+}
+
 // A temporary file of this save's own in the working folder, removed on
-// every way out unless it has become the account file.
+// every way out unless it has become the account file. Whoever owns the
+// folder may have put something else under its name: that is theirs, and
+// stays.
 struct TempFile {
     int dir = -1;
     std::string name{};
+    struct stat info {};
     ~TempFile() {
-        if (!name.empty()) ACCOUNT_FILE_CALLS.unlinkat(dir, name.c_str(), 0);
+        if (!name.empty() && (info.st_ino == 0 || holds(dir, name, info))) {
+            ACCOUNT_FILE_CALLS.unlinkat(dir, name.c_str(), 0);
+        }
     }
 };
 
@@ -361,9 +382,12 @@ enum class Unowned {
 // place instead.
 bool replace(const Folder& folder, const std::string& name, const unsigned char* bytes,
              const struct stat* old, Unowned unowned) {
+    // The file is closed after its temporary name is dealt with.
+    Descriptor fd;
     TempFile temp{folder.fd.get()};
-    Descriptor fd(create_temp(save_temp_prefix(name), old != nullptr ? 0600 : 0666, temp));
+    fd.reset(create_temp(save_temp_prefix(name), old != nullptr ? 0600 : 0666, temp));
     if (fd.get() < 0) io_error(errno);
+    if (ACCOUNT_FILE_CALLS.fstat(fd.get(), &temp.info) != 0) io_error(errno);
     std::size_t written = 0;
     while (written < FILE_BYTES) {
         ssize_t n =
@@ -383,11 +407,23 @@ bool replace(const Folder& folder, const std::string& name, const unsigned char*
         if (ACCOUNT_FILE_CALLS.fchmod(fd.get(), mode) != 0) io_error(errno);
     }
     if (again(ACCOUNT_FILE_CALLS.fsync, fd.get()) != 0) io_error(errno);
-    fd.close_checked();
+    // From here on another user who may change the folder's entries may have
+    // swapped the temporary file for an entry of theirs, or removed it:
+    // whatever the rename or the name then holds is theirs, and the save
+    // has not taken place. It is refused, and nothing is tried again. In a
+    // private or shared folder only the user and root can change the name,
+    // and a save of another game on the account replacing this one there is
+    // the last save winning. The file stays open until the name is checked,
+    // so that its number cannot pass to an entry of theirs.
     if (ACCOUNT_FILE_CALLS.renameat(temp.dir, temp.name.c_str(), temp.dir, name.c_str()) != 0) {
-        io_error(errno);
+        io_error(EACCES);
     }
-    temp.name.clear();  // it is the account file now
+    temp.name.clear();  // it is the account file now, or was taken away
+    if (kind_of(folder.info, ACCOUNT_FILE_CALLS.geteuid()) == Kind::foreign_folder &&
+        !holds(temp.dir, name, temp.info)) {
+        io_error(EACCES);
+    }
+    fd.close_checked();
     if (!folder.flushable) return true;
     // A file system that cannot flush a folder keeps its renames its own way.
     if (again(ACCOUNT_FILE_CALLS.fsync, temp.dir) != 0 && errno != EINVAL) io_error(errno);
@@ -417,6 +453,7 @@ bool save_by_way(const Folder& folder, const std::string& name, const unsigned c
     walk(folder, name, way);
     // A link that may not be followed: nothing is opened, made or renamed.
     if (way.end == Way::refused) io_error(EACCES);
+    if (way.end == Way::too_long) io_error(ENAMETOOLONG);
     if (way.end == Way::none) {
         // No account file yet: a new one, made by the rename, which puts a
         // file of the game's own under the name. A link that leads nowhere
@@ -520,8 +557,8 @@ bool read_by_way(const Folder& folder, const std::string& name, std::optional<st
 using namespace unix_account_file;
 
 const AccountFileCalls SYSTEM_FILE_CALLS = {
-    system_openat, ::read,  ::write, ::pwrite,     ::ftruncate, ::fsync,    ::fchmod,
-    ::fchown,      ::close, ::fstat, ::readlinkat, ::renameat,  ::unlinkat, ::geteuid};
+    system_openat, ::read,  ::write,   ::pwrite,     ::ftruncate, ::fsync,    ::fchmod, ::fchown,
+    ::close,       ::fstat, ::fstatat, ::readlinkat, ::renameat,  ::unlinkat, ::geteuid};
 AccountFileCalls ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
 
 bool account_name_allowed(const Text& name) {

@@ -26,6 +26,7 @@ struct AccountFileCalls {
     int (*fchown)(int fd, uid_t owner, gid_t group);
     int (*close)(int fd);
     int (*fstat)(int fd, struct stat* info);
+    int (*fstatat)(int dir, const char* name, struct stat* info, int flags);
     ssize_t (*readlinkat)(int dir, const char* name, char* target, std::size_t size);
     int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
     int (*unlinkat)(int dir, const char* name, int flags);

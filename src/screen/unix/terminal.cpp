@@ -497,11 +497,19 @@ void refuse_unusable_type(const char* type) {
 }  // namespace
 
 void start_terminal_console() {
-    FILE* in = std::fopen("/dev/tty", "r");
-    if (in == nullptr) fail(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
-    FILE* out = std::fopen("/dev/tty", "w");
-    if (out == nullptr) fail(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
-    if (!isatty(fileno(in))) fail("no terminal: /dev/tty is not a terminal");
+    // Opened as it stands, never created: where there is no /dev/tty (a
+    // container or a chroot without /dev) nothing is made in its place.
+    // curses takes an input and an output stream, each on a descriptor of
+    // its own.
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fail(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
+    if (!isatty(fd)) fail("no terminal: /dev/tty is not a terminal");
+    const int out_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    FILE* in = fdopen(fd, "r");
+    FILE* out = out_fd < 0 ? nullptr : fdopen(out_fd, "w");
+    if (in == nullptr || out == nullptr) {
+        fail(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
+    }
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0') fail("no terminal type: TERM is not set");
     // The size comes from the terminal itself, never from LINES or COLUMNS.

@@ -2,7 +2,9 @@
 // script still loads (Module.compiling, from WebAssembly.compileStreaming on
 // the preloaded module), instantiates that compilation. A server that does
 // not send the module as application/wasm fails the streaming compilation:
-// the module's bytes are then compiled as they came.
+// the module's bytes are then compiled as they came. The compiled module is
+// kept for the run-time stop's report, which reads the routines' names and
+// places from its sections.
 if (Module.compiling) {
   Module.instantiateWasm = function (imports, receive) {
     Module.compiling
@@ -12,6 +14,7 @@ if (Module.compiling) {
           .then(function (bytes) { return WebAssembly.compile(bytes); });
       })
       .then(function (module) {
+        Module.torvaneModule = module;
         return WebAssembly.instantiate(module, imports).then(function (instance) {
           receive(instance, module);
         });

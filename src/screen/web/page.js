@@ -14,6 +14,7 @@
 
   var root = document.documentElement;
   var grid = document.getElementById('screen');
+  var stage = document.getElementById('stage');
   var report = document.getElementById('report');
   var controls = document.getElementById('below');
   var accountList = document.getElementById('account');
@@ -299,23 +300,20 @@
 
   // ---- The page.
 
-  // The grid's font is scaled so that all 80x25 cells fit the window.
+  // The grid's font is scaled so that all 80x25 cells fit the room the
+  // page's layout leaves it (#stage), which changes with the window and
+  // with what shows beside and below the grid.
   function fit() {
     grid.style.fontSize = '100px';
     var width = grid.scrollWidth, height = grid.scrollHeight;
-    var room = Math.max(window.innerHeight - controls.offsetHeight, window.innerHeight / 2);
-    // On a touch screen (a phone) the grid takes the width of the layout,
-    // which a phone's browser does not widen for the grid measured at
-    // 100px, and the page scrolls up and down where it is taller than the
-    // window.
-    var coarse = coarsePointer.matches;
-    var byWidth = (coarse ? document.documentElement.clientWidth : window.innerWidth) * 0.98 / width;
-    var size = (coarse ? byWidth : Math.min(byWidth, room * 0.98 / height)) * 100;
+    // On a touch screen (a phone) the grid takes the width, and the page
+    // scrolls up and down where the grid is taller than the window.
+    var byWidth = stage.clientWidth * 0.98 / width;
+    var size = (coarsePointer.matches ? byWidth : Math.min(byWidth, stage.clientHeight * 0.98 / height)) * 100;
     grid.style.fontSize = Math.max(4, Math.floor(size * 10) / 10) + 'px';
   }
 
   window.addEventListener('keydown', onKeyDown);
-  window.addEventListener('resize', fit);
   window.addEventListener('storage', listAccounts);
   grid.addEventListener('mousedown', function () { grid.focus(); });
   // After a control has done its work the game has the keyboard again.
@@ -333,11 +331,14 @@
   });
   document.getElementById('again').addEventListener('click', function () { window.location.reload(); });
 
-  // Opened as a file, the page may not fetch torvane.wasm beside it.
-  if (window.location.protocol === 'file:') {
+  // Opened as a file, the page may not be let fetch the torvane.wasm beside
+  // it (Chromium and WebKit refuse it, Firefox allows it): it says so when
+  // the module did not load, and only then.
+  Module.onAbort = function () {
+    if (ready || window.location.protocol !== 'file:') return;
     report.textContent = 'Opened as a file, the page cannot load torvane.wasm: serve its folder ' +
                          'with a web server, such as python3 -m http.server in that folder.\n';
-  }
+  };
 
   Module.torvanePage = { render: render, nextKey: nextKey, pause: pause, ended: ended_,
                          keyEvent: keyEvent, taking: taking, take: take };
@@ -346,16 +347,14 @@
   Module.onRuntimeInitialized = function () { ready = true; };
 
   // The page is filled in once the module is on its way, so that its fetch
-  // and compilation do not wait; the grid is fitted to the window just
-  // before the first frame is drawn, so that the first screen does not wait
-  // for a layout of its own.
+  // and compilation do not wait; the grid is fitted to its room just before
+  // the first frame is drawn, so that the first screen does not wait for a
+  // layout of its own, and again whenever the room changes.
   Module.preRun = [function () {
     listAccounts();
     render0();
-    requestAnimationFrame(function () {
-      fit();
-      grid.focus();
-    });
+    new ResizeObserver(fit).observe(stage);
+    requestAnimationFrame(function () { grid.focus(); });
   }];
 
   // A blank grid until the game draws its first screen.

@@ -1,14 +1,14 @@
-// __builtin_return_address in the browser and under node: the offset in the
-// module of the call `level` frames up, as the engine's stack trace gives it
-// ("wasm-function[N]:0xOFFSET"). Emscripten's own needs its offset
-// converter, which reads the whole module again at every start.
+// __builtin_return_address in the browser and under node: the address of
+// the call `level` frames up, as the run-time stop's walk gives it
+// (Module.torvaneFrames, stack.js): the call's offset in the module, or its
+// routine's where the engine gives no offset. Emscripten's own needs its
+// offset converter, which reads the whole module again at every start.
 mergeInto(LibraryManager.library, {
   emscripten_return_address__deps: [],
   emscripten_return_address: function (level) {
-    var callstack = String(new Error().stack).split('\n');
-    if (callstack[0] == 'Error') callstack.shift();
-    // This routine's own frame, then the frame of the routine that asks.
-    var m = /\bwasm-function\[\d+\]:(0x[0-9a-f]+)/.exec(callstack[level + 2] || '');
-    return m ? +m[1] : 0;
+    var frames = Module.torvaneFrames(new Error().stack, Module.torvaneOwnRoutines());
+    // The frame of the routine that asks, then its callers.
+    var frame = frames[level + 1];
+    return frame ? frame.address : 0;
   }
 });

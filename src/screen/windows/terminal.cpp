@@ -22,6 +22,7 @@
 
 #include "screen/console.h"
 #include "screen/key_records.h"
+#include "screen/windows/console_calls.h"
 #include "screen/windows/system_error.h"
 
 namespace {
@@ -85,12 +86,13 @@ void restore_console() {
     SetConsoleOutputCP(saved_output_code_page);
     int last = last_used_row();
     if (last == 0) {
-        SetConsoleCursorPosition(console_out, origin);
+        CONSOLE_CALLS.set_cursor_position(console_out, origin);
         return;
     }
     // On the last row used, then a line end: at the foot of the buffer the
     // console scrolls, as a line written there would.
-    SetConsoleCursorPosition(console_out, COORD{origin.X, static_cast<SHORT>(origin.Y + last - 1)});
+    CONSOLE_CALLS.set_cursor_position(console_out,
+                                      COORD{origin.X, static_cast<SHORT>(origin.Y + last - 1)});
     DWORD written = 0;
     WriteConsoleW(console_out, L"\r\n", 2, &written, nullptr);
 }
@@ -145,6 +147,18 @@ ConsoleRecord record_of(const INPUT_RECORD& r) {
         record.state = key.dwControlKeyState;
     }
     return record;
+}
+
+// Reads one batch of the records the console holds, at most 64, and hands
+// each record received to `take`; false where the read failed. A read
+// blocks while the input is empty.
+template <class Take>
+bool read_batch(Take take) {
+    INPUT_RECORD records[64];
+    DWORD count = 0;
+    if (!CONSOLE_CALLS.read_input(console_in, records, 64, &count)) return false;
+    for (DWORD i = 0; i < count; ++i) take(records[i]);
+    return true;
 }
 
 // A cell of the screen model as the console shows it: printable ASCII and
@@ -209,24 +223,23 @@ class WindowsConsoleBackend final : public ConsoleBackend {
     // buffer size has the window looked at again. While the notice shows,
     // keys are dropped: the player cannot see what they would do.
     void read_records() {
-        INPUT_RECORD records[64];
         DWORD count = 0;
         // A read blocks while the input is empty, and Ctrl-C would wait for it.
-        if (!GetNumberOfConsoleInputEvents(console_in, &count)) console_failed(true);
+        if (!CONSOLE_CALLS.get_number_of_input_events(console_in, &count)) console_failed(true);
         if (count == 0) return;
-        if (!ReadConsoleInputW(console_in, records, 64, &count)) console_failed(true);
-        for (DWORD i = 0; i < count; ++i) {
-            if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) layout_valid_ = false;
-            if (too_small_) continue;
-            for (int event : record_events(record_of(records[i]))) keys_.push_back(event);
-        }
+        const bool read = read_batch([&](const INPUT_RECORD& record) {
+            if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) layout_valid_ = false;
+            if (too_small_) return;
+            for (int event : record_events(record_of(record))) keys_.push_back(event);
+        });
+        if (!read) console_failed(true);
     }
 
     // Looks at the window: its size, and whether the game fits. A window of
     // a new size is taken afresh, its top left as the game's.
     void look_at_window() {
         CONSOLE_SCREEN_BUFFER_INFO info;
-        if (!GetConsoleScreenBufferInfo(console_out, &info)) {
+        if (!CONSOLE_CALLS.get_screen_buffer_info(console_out, &info)) {
             if (ending_) return;
             console_failed(false);
         }
@@ -252,9 +265,9 @@ class WindowsConsoleBackend final : public ConsoleBackend {
             const int rows = std::min(band_rows(), height_ - top);
             SMALL_RECT area = window_rows(top, rows);
             CHAR_INFO* band = &shown_[static_cast<std::size_t>(top * width_)];
-            if (!ReadConsoleOutputW(console_out, band,
-                                    COORD{static_cast<SHORT>(width_), static_cast<SHORT>(rows)},
-                                    COORD{0, 0}, &area)) {
+            if (!CONSOLE_CALLS.read_output(
+                    console_out, band, COORD{static_cast<SHORT>(width_), static_cast<SHORT>(rows)},
+                    COORD{0, 0}, &area)) {
                 std::fill(band, band + width_ * rows, unknown);
             }
         }
@@ -320,9 +333,9 @@ class WindowsConsoleBackend final : public ConsoleBackend {
                 SMALL_RECT target{
                     static_cast<SHORT>(origin.X + first), static_cast<SHORT>(origin.Y + r),
                     static_cast<SHORT>(origin.X + c - 1), static_cast<SHORT>(origin.Y + r)};
-                if (!WriteConsoleOutputW(console_out, &wanted_[row + first],
-                                         COORD{static_cast<SHORT>(c - first), 1}, COORD{0, 0},
-                                         &target)) {
+                if (!CONSOLE_CALLS.write_output(console_out, &wanted_[row + first],
+                                                COORD{static_cast<SHORT>(c - first), 1},
+                                                COORD{0, 0}, &target)) {
                     write_failed();
                 }
             }
@@ -339,7 +352,7 @@ class WindowsConsoleBackend final : public ConsoleBackend {
             cursor.X = static_cast<SHORT>(origin.X + model.column - 1);
             cursor.Y = static_cast<SHORT>(origin.Y + model.row - 1);
         }
-        if (!SetConsoleCursorPosition(console_out, cursor)) write_failed();
+        if (!CONSOLE_CALLS.set_cursor_position(console_out, cursor)) write_failed();
     }
 
     void write_failed() {
@@ -385,12 +398,12 @@ void wait_when_window_owned() {
     for (;;) {
         HANDLE handles[] = {stop_event, console_in};
         if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
-        INPUT_RECORD records[64];
-        DWORD count = 0;
-        if (!ReadConsoleInputW(console_in, records, 64, &count)) return;
-        for (DWORD i = 0; i < count; ++i) {
-            if (!record_events(record_of(records[i])).empty()) return;
-        }
+        // Key releases, mouse moves and focus changes give no key.
+        bool key = false;
+        const bool read = read_batch([&](const INPUT_RECORD& record) {
+            key = key || !record_events(record_of(record)).empty();
+        });
+        if (!read || key) return;
     }
 }
 
@@ -408,6 +421,13 @@ HANDLE open_console(const wchar_t* name) {
 
 }  // namespace
 
+const ConsoleCalls SYSTEM_CONSOLE_CALLS = {
+    ::GetNumberOfConsoleInputEvents, ::ReadConsoleInputW,
+    ::GetConsoleScreenBufferInfo,    ::ReadConsoleOutputW,
+    ::WriteConsoleOutputW,           ::SetConsoleCursorPosition,
+};
+ConsoleCalls CONSOLE_CALLS = SYSTEM_CONSOLE_CALLS;
+
 void start_terminal_console() {
     // The console itself, not standard input and output: standard output
     // stays free for the report of the run-time stop.
@@ -417,7 +437,7 @@ void start_terminal_console() {
     if (console_in == INVALID_HANDLE_VALUE || console_out == INVALID_HANDLE_VALUE ||
         !GetConsoleMode(console_in, &saved_input_mode) ||
         !GetConsoleMode(console_out, &saved_output_mode) ||
-        !GetConsoleScreenBufferInfo(console_out, &info) ||
+        !CONSOLE_CALLS.get_screen_buffer_info(console_out, &info) ||
         !GetConsoleCursorInfo(console_out, &saved_cursor)) {
         fail("no console: this program runs in a console window");
     }

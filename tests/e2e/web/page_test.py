@@ -1,9 +1,12 @@
-"""The web page in headless Chromium, one scenario a run:
-    page_test.py SCENARIO FOLDER
-with FOLDER the built page (build-web/web). Each scenario plays the real
-page through its keys and reads the grid, data-torvane, data-status, #report
-and the browser's storage; it exits 0 when it passed."""
+"""The web page in a browser engine, one scenario a run:
+    page_test.py SCENARIO FOLDER [ENGINE]
+with FOLDER the built page (build-web/web) and ENGINE chromium (the
+default), webkitgtk or firefox. Each scenario plays the real page through
+its keys and reads the grid, data-torvane, data-status, #report and the
+browser's storage; it exits 0 when it passed, 77 (skipped) where the engine
+is not installed."""
 
+import functools
 import os
 import re
 import shutil
@@ -24,18 +27,12 @@ TITLE = {1: " " * 34 + "TORVANE", 10: " " * 34 + "BUILD BY", 12: " " * 31 + "ved
          25: " " * 24 + "Press any key to continue..."}
 MENU = {1: "1: NEW GAME", 2: "2: LOAD GAME", 3: "x: EXIT"}
 NEW_PROMPT = "Input account: (length<=8)(account <> x)"
-
-
-# The exit status of a scenario that this engine does not run.
-SKIPPED = 77
+# Whether the engine lets a page opened as a file load the module beside it.
+FILE_PAGE_STARTS = {"chromium": False, "webkitgtk": False, "firefox": True}
 
 
 class Failed(Exception):
     pass
-
-
-class Skipped(Exception):
-    """The scenario cannot run here; it has said why."""
 
 
 def check(condition, what):
@@ -56,6 +53,19 @@ def expect_screen(page, rows, what):
     for n, line in enumerate(lines, 1):
         expect_eq(len(line), 80, "%s: length of row %d" % (what, n))
         expect_eq(line.rstrip(), rows.get(n, ""), "%s: row %d" % (what, n))
+
+
+def expect_cursor(page, where, what):
+    """The cursor is at `where` (column, row): in data-column and data-row,
+    and the highlighted cell is that one of the grid's text."""
+    expect_eq(page.cursor(), where, what)
+    at = page.script("""
+const grid = document.getElementById('screen'), range = document.createRange();
+range.setStart(grid, 0);
+range.setEndBefore(grid.querySelector('.cursor'));
+return range.toString().length;
+""")
+    expect_eq((at % 81 + 1, at // 81 + 1), where, what + ": the highlighted cell")
 
 
 def line_fields(page, row, name):
@@ -116,26 +126,31 @@ window.addEventListener('keydown', e => window.seenKeys.push([e.key, e.code, e.d
 """)
 
 
+def kept_accounts(page):
+    """The accounts the page lists for download."""
+    return page.script("return [...document.getElementById('account').options].map(o => o.value)")
+
+
 def scenario_play(session):
     """The title, the menu, a new account, the betting keys, a hand and its
     saved bytes in the browser's storage, leaving, and the end."""
     page = open_page(session)
     expect_screen(page, TITLE, "the title")
-    expect_eq(page.cursor(), (53, 25), "the cursor on the title")
+    expect_cursor(page, (53, 25), "the cursor on the title")
     page.step("a")
     expect_screen(page, MENU, "the menu")
-    expect_eq(page.cursor(), (1, 4), "the cursor on the menu")
+    expect_cursor(page, (1, 4), "the cursor on the menu")
     # The grid is scaled to fit a window, small or large, and stays 80x25.
     fits = ("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
             " return r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight &&"
             " r.width > innerWidth / 2; })()")
     for width, height in ((640, 480), (1600, 1000)):
-        page.driver.set_window_size(width, height)
+        page.resize(width, height)
         page.wait_until(fits, "the grid fitted to %dx%d" % (width, height))
         expect_screen(page, MENU, "the menu at %dx%d" % (width, height))
     page.step("1")
     expect_screen(page, {1: NEW_PROMPT}, "the new account prompt")
-    expect_eq(page.cursor(), (41, 1), "the cursor at the prompt")
+    expect_cursor(page, (41, 1), "the cursor at the prompt")
     page.type("web")
     page.step(Keys.ENTER)
     expect_eq(line_fields(page, 1, "web"), (1000, 0), "the player's line before betting")
@@ -177,9 +192,18 @@ def scenario_play(session):
     page.driver.find_element(page_driver.By.ID, "again").click()
     page.wait("waiting")
     expect_screen(page, TITLE, "the title after starting again")
-    # Opened as a file the page cannot start, and says why.
+    # Opened as a file, the page starts where the engine lets it load the
+    # module beside it, and says so where it cannot.
     page.driver.get("file://" + os.path.join(session.folder, "index.html"))
-    check("Opened as a file" in page.report(), "no word on a page opened as a file")
+    page.wait_until("document.documentElement.dataset.torvane === 'waiting' ||"
+                    " document.getElementById('report').textContent !== ''",
+                    "the page opened as a file started or said why not")
+    if FILE_PAGE_STARTS[session.engine]:
+        expect_screen(page, TITLE, "the title of the page opened as a file")
+        expect_eq(page.report(), "", "the report of the page opened as a file")
+    else:
+        check("Opened as a file" in page.report(), "no word on a page opened as a file")
+        expect_eq(page.state(), "running", "the state of a page that could not start")
 
 
 def scenario_reload(session):
@@ -195,6 +219,7 @@ def scenario_reload(session):
     page.wait("waiting")
     expect_screen(page, TITLE, "the title after the reload")
     expect_eq(page.storage("torvane:rl.dat"), saved, "the account after the reload")
+    expect_eq(kept_accounts(page), ["rl"], "the accounts listed for download after the reload")
     load_account(page, "nosuch")
     expect_screen(page, {1: "Input account:", 2: "IF account=x then EXIT"},
                   "the prompt again after an unknown name")
@@ -227,6 +252,15 @@ def scenario_keys(session):
     # On the title Alt+N's first code leaves it, its second is the menu's 1.
     page.step((ALT, "n"))
     expect_screen(page, {1: NEW_PROMPT}, "the prompt after Alt+N on the title")
+    # At a name prompt Tab types its character (shown as a placeholder),
+    # Shift+Tab, a key without one, nothing.
+    for name, key, cursor, shown in (("Tab", Keys.TAB, 42, "?"),
+                                     ("Shift+Tab", (Keys.SHIFT, Keys.TAB), 42, "?"),
+                                     ("Backspace", Keys.BACKSPACE, 41, "")):
+        page.step(key)
+        what = "the prompt after " + name
+        expect_cursor(page, (cursor, 1), what)
+        expect_eq(page.row(1).rstrip(), NEW_PROMPT + shown, what)
     page.type("alt")
     page.step(Keys.ENTER)
     page.step("8")
@@ -268,7 +302,7 @@ def scenario_keys(session):
     page.wait("ended")
     expect_eq(page.status(), "0", "the exit status after Alt+1")
     seen = page.script("return window.seenKeys")
-    taken = [s for s in seen if s[0] != "Alt"]
+    taken = [s for s in seen if s[0] not in ("Alt", "Shift")]
     check(taken and all(s[2] for s in taken),
           "a key the game read was left to the browser: %r" % [s for s in taken if not s[2]])
     # Ctrl+C copies a selection of the grid; without one it ends the game
@@ -292,12 +326,24 @@ getSelection().addRange(range);
     page.wait("ended")
     expect_eq(page.status(), "130", "the exit status after Ctrl+C")
     expect_screen(page, MENU, "the last screen after Ctrl+C")
-    # Ctrl+C during the computer's pauses ends it there, the hand unfinished.
+    # Ctrl+C during the computer's pauses ends it there, the hand unfinished,
+    # without waiting for the pause to run out: here no pause runs out by
+    # itself.
     page = open_page(session)
     new_account(page, "cc")
     page.step("8", "4")
+    page.script("""
+window.heldPauses = 0;
+const setTimer = window.setTimeout;
+window.setTimeout = function (run, ms) {
+  if (ms < 500) return setTimer.apply(window, arguments);
+  ++window.heldPauses;
+  return 0;
+};
+""")
     page.type("2")
     check(page.state() == "running", "no pause after standing")
+    page.wait_until("window.heldPauses > 0", "the computer's first pause")
     page.type((CTRL, "c"))
     page.wait("ended")
     expect_eq(page.status(), "130", "the exit status after Ctrl+C in a pause")
@@ -315,8 +361,15 @@ def scenario_stops(session):
     report = page.report()
     check(re.match(r"An unhandled exception occurred at 0x[0-9A-F]{8} :\nRead past end of file\n",
                    report), "the report: %r" % report)
-    check(re.search(r"^  \$[0-9A-F]{8}  LOADGAME\(\)$", report, re.M),
-          "the report names the routine: %r" % report)
+    # Every engine names the same routines, each frame with an address
+    # within the module, never 0; the first line locates the first frame.
+    frames = re.findall(r"^  \$([0-9A-F]{8})  (.+)$", report, re.M)
+    expect_eq([name for _, name in frames[:3]], ["LOADGAME()", "MEAU()", "PROGRAM()"],
+              "the routines the report names")
+    check(frames[-1][1] == "main" and all(int(at, 16) > 0 for at, _ in frames),
+          "a frame unnamed or at 0: %r" % report)
+    expect_eq(report.count("\n  $"), len(frames), "frames without a name")
+    expect_eq(report[37:45], frames[0][0], "the address of the first line")
     check(report.endswith("\n\n"), "the report ends with an empty line")
     expect_eq(page.row(1).rstrip(), "Input account: short", "the last screen stays")
     # Both sides at the top of the range: the first win pays past it.
@@ -397,16 +450,47 @@ def scenario_files(session):
     upload = page.driver.find_element(page_driver.By.ID, "upload")
 
     def uploaded(path, text):
+        page.script("document.getElementById('files-status').textContent = ''")
         upload.send_keys(path)
-        page.wait_until("document.getElementById('files-status').textContent.includes(%r)" % text,
-                        text)
+        page.wait_until("document.getElementById('files-status').textContent !== ''", text)
+        told = page.script("return document.getElementById('files-status').textContent")
+        check(text in told, "the upload of %s says %r, not %r" % (os.path.basename(path), told, text))
 
-    # A file that names no account the game can load is refused.
-    for name in ("x.dat", "notes.txt", ".dat"):
+    def account_file(name):
         path = os.path.join(session.work, name)
         with open(path, "wb") as f:
             f.write(bytes.fromhex(value_of(1, 2, 3, 4)))
-        uploaded(path, "Not uploaded: " + name)
+        return path
+
+    # A file that names no account the game can load is refused.
+    for name in ("x.dat", "notes.txt", ".dat", "a\\b.dat"):
+        uploaded(account_file(name), "Not uploaded: " + name)
+    # A storage that is full or refused keeps the upload out, and says so.
+    for error, text in (("QuotaExceededError", "has no room left"),
+                        ("SecurityError", "refused the storage")):
+        page.script("""
+const error = arguments[0];
+window.keptSetItem = Storage.prototype.setItem;
+Storage.prototype.setItem = function () { throw new DOMException('refused', error); };
+""", error)
+        uploaded(account_file("full.dat"), "Not uploaded: the browser " + text)
+        page.script("Storage.prototype.setItem = window.keptSetItem")
+        expect_eq(page.storage("torvane:full.dat"), None, "the upload into a storage that threw " + error)
+    # An account saved or removed by another page of the same address (another
+    # tab; here a frame) is listed or taken off the list at once.
+    page.script("""
+const frame = document.createElement('iframe');
+frame.id = 'other-page';
+frame.hidden = true;
+document.body.appendChild(frame);
+frame.contentWindow.localStorage.setItem('torvane:tab.dat', arguments[0]);
+""", value_of(1, 2, 3, 4))
+    page.wait_until("[...document.getElementById('account').options].some(o => o.value === 'tab')",
+                    "the other page's account in the list")
+    page.script("document.getElementById('other-page').contentWindow.localStorage.removeItem('torvane:tab.dat')")
+    page.wait_until("![...document.getElementById('account').options].some(o => o.value === 'tab')",
+                    "the other page's account off the list")
+    page.script("document.getElementById('other-page').remove()")
     # The downloaded file back under a name of its own, and a file of 1234
     # against 567 that the game then loads.
     renamed = os.path.join(session.work, "back.dat")
@@ -434,8 +518,12 @@ def engines(*names):
     phone screens and installability are Chromium's own; the update's tabs
     and workers have been tried in Chromium alone."""
     def mark(scenario):
-        scenario.engines = names
-        return scenario
+        @functools.wraps(scenario)
+        def run(session):
+            if session.engine not in names:
+                raise page_driver.Missing("it runs in %s only" % " and ".join(names))
+            scenario(session)
+        return run
     return mark
 
 
@@ -503,6 +591,8 @@ def scenario_touch(session):
     fits_width(page, 390)
     expect_screen(page, TITLE, "the title on the phone")
     check(shown(page, "#turn"), "no word on turning the phone in portrait")
+    check(page.driver.find_element(page_driver.By.ID, "screen").accessible_name,
+          "the grid has no accessible name")
     for key in TOUCH_KEYS:
         button = page.driver.find_element(page_driver.By.CSS_SELECTOR, 'button[data-key="%s"]' % key)
         size = button.size
@@ -611,8 +701,8 @@ def scenario_reader(session):
 const t = document.getElementById('told'), r = t.getBoundingClientRect();
 return t.getAttribute('aria-live') === 'polite' && !document.getElementById('screen').contains(t) &&
        r.width <= 1 && r.height <= 1;"""), "the live region is not polite, outside the grid and unseen")
-    check(page.driver.find_element(page_driver.By.ID, "screen").accessible_name,
-          "the grid has no accessible name")
+    check(page.driver.find_element(page_driver.By.ID, "screen").get_attribute("aria-label"),
+          "the grid has no name")
 
     def new_screen():
         return "\n".join(row.strip() for row in page.rows() if row.strip())
@@ -695,10 +785,10 @@ def scenario_axe(session):
     """axe-core finds no WCAG 2 A or AA violation at the title, the betting
     screen, a hand and the end, with the page's keys shown by their control,
     which on a desktop hides them first."""
-    path = os.environ.get("TORVANE_AXE", "")
+    path = os.path.join(os.environ.get("TORVANE_NODE_MODULES", ""), "axe-core", "axe.min.js")
     if not os.path.exists(path):
-        print("web axe: skipped: no axe-core (%r); tests/e2e/web/npm_ci.py installs it" % path)
-        raise Skipped()
+        raise page_driver.Missing("axe-core not installed in %r: cmake --build BUILD --target "
+                                  "web-test-modules" % path)
     with open(path) as f:
         axe = f.read()
     page = open_page(session)
@@ -746,7 +836,7 @@ def starts_offline(session, folder, visited=lambda page: None):
     starts again once its server has stopped."""
     served = os.path.join(session.work, "served-" + os.path.basename(folder))
     shutil.copytree(folder, os.path.join(served, FOLDER))
-    with Session(served) as other:
+    with Session(served, session.engine) as other:
         page = page_driver.Page(other.browser, other.server.url + FOLDER).open()
         page.wait("waiting")
         worker_ready(page)
@@ -790,7 +880,7 @@ def scenario_update(session):
     opened again is the new version, and the old version's cache is gone."""
     site = os.path.join(session.work, "site")
     shutil.copytree(session.folder, site)
-    with Session(site) as served:
+    with Session(site, session.engine) as served:
         page = open_page(served)
         check(not worker_ready(page), "a worker served the first visit")
         page.driver.refresh()
@@ -865,6 +955,143 @@ const done = arguments[arguments.length - 1];
 navigator.serviceWorker.ready.then(() => done(navigator.serviceWorker.controller !== null));""")
 
 
+# The window sizes the page must fit without a scroll bar: the smallest of
+# them, a laptop's browser window, and a taller one.
+FITTED_SIZES = ((1024, 557), (1280, 1024))
+
+# Where the page's parts are, as rectangles [left, top, right, bottom] of
+# the window: null for a part that is not shown.
+_LAYOUT = """
+const box = id => {
+  const e = document.getElementById(id);
+  if (!e || e.getClientRects().length === 0) return null;
+  const r = e.getBoundingClientRect();
+  return [r.left, r.top, r.right, r.bottom];
+};
+const report = document.getElementById('report');
+return {
+  window: [innerWidth, innerHeight],
+  page: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+  screen: box('screen'), room: box('stage'), keys: box('keys'), report: box('report'),
+  ended: box('ended'), again: box('again'), files: box('files'),
+  reportLines: [report.scrollHeight, report.clientHeight],
+};
+"""
+
+# The grid fills its room in one direction, to 5 %: it is as large as the
+# room allows.
+_GRID_FITTED = """(() => {
+  const grid = document.getElementById('screen').getBoundingClientRect();
+  const room = document.getElementById('stage').getBoundingClientRect();
+  return grid.left >= room.left - 1 && grid.right <= room.right + 1 && grid.top >= room.top - 1 &&
+         grid.bottom <= room.bottom + 1 &&
+         Math.max(grid.width / room.width, grid.height / room.height) >= 0.95;
+})()"""
+
+
+def set_viewport(page, width, height):
+    """Makes the page's viewport WIDTH x HEIGHT, whatever the browser's own
+    frame takes of its window."""
+    page.resize(width, height)
+    expect_eq(page.script("return [innerWidth, innerHeight]"), [width, height], "the viewport")
+
+
+def expect_fitted(page, what):
+    """At each of FITTED_SIZES the page fits its window: no scroll bar, the
+    grid (80x25) as large as its room allows, the keys, the controls, the
+    status line with "Start again" and the report in view and apart from
+    the grid, the report's lines reachable in its own box."""
+    text = page.screen_text()
+    for width, height in FITTED_SIZES:
+        at = "%s at %dx%d" % (what, width, height)
+        set_viewport(page, width, height)
+        page.wait_until(_GRID_FITTED, "the grid fitted to its room " + at)
+        layout = page.script(_LAYOUT)
+        check(layout["page"][0] <= width and layout["page"][1] <= height,
+              "%s: the page scrolls, %r" % (at, layout["page"]))
+        for part in ("screen", "keys", "files", "report", "ended", "again"):
+            r = layout[part]
+            if r is None:
+                check(part in ("report", "ended", "again"), "%s: no %s" % (at, part))
+                continue
+            check(r[0] >= 0 and r[1] >= 0 and r[2] <= width and r[3] <= height,
+                  "%s: the %s is out of view, %r" % (at, part, r))
+            if part != "screen" and part != "again":
+                grid = layout["screen"]
+                apart = r[2] <= grid[0] or r[0] >= grid[2] or r[3] <= grid[1] or r[1] >= grid[3]
+                check(apart, "%s: the %s is over the grid, %r and %r" % (at, part, r, grid))
+        if layout["report"] is not None:
+            check(layout["report"][3] <= layout["ended"][1] + 1,
+                  "%s: the report runs into the status line" % at)
+            lines, shown = layout["reportLines"]
+            if lines > shown:
+                bottom = page.script("""
+const report = document.getElementById('report');
+report.scrollTop = report.scrollHeight;
+return report.scrollTop + report.clientHeight;
+""")
+                check(bottom >= lines - 1, "%s: the report's last lines cannot be reached" % at)
+        expect_eq(page.screen_text(), text, at + ": the grid")
+
+
+# The keys each screen reads, as the page tells them beside the grid.
+KEYS_TOLD = {
+    "Title:": [],
+    "Main menu:": ["1", "2", "x"],
+    "Account name:": ["Enter", "Backspace", "x"],
+    "Betting:": ["8", "2", "4", "x"],
+    "A hand:": ["4", "2", "x"],
+    "End of a hand:": [],
+    "Always:": ["Ctrl", "C"],
+}
+
+
+def scenario_layout(session):
+    """The page fits its window from 1024x557 up at the title, after the
+    first save and after a run-time stop, whose report scrolls in its own
+    box; it tells each screen's keys; it has its icon and asks for nothing
+    it does not have."""
+    page = open_page(session)
+    told = page.script("""
+return [...document.querySelectorAll('#keys dt')].map(dt =>
+  [dt.textContent, [...dt.nextElementSibling.querySelectorAll('kbd')].map(k => k.textContent),
+   dt.nextElementSibling.textContent.replace(/\\s+/g, ' ')]);
+""")
+    expect_eq({screen: keys for screen, keys, _ in told}, KEYS_TOLD, "the keys told")
+    for screen, keys, words in told:
+        check(keys or "any key" in words, "%s tells no key: %r" % (screen, words))
+    # The icon is the page's own file, a picture the browser can show.
+    check(page.script("return document.querySelector('link[rel~=\"icon\"]') !== null"),
+          "the page links no icon")
+    page.script("""
+const image = document.createElement('img');
+image.id = 'icon-seen';
+image.hidden = true;
+image.onload = () => image.dataset.width = image.naturalWidth;
+image.onerror = () => image.dataset.width = 0;
+image.src = document.querySelector('link[rel~="icon"]').href;
+document.body.appendChild(image);
+""")
+    page.wait_until("document.getElementById('icon-seen').dataset.width !== undefined", "the icon")
+    expect_eq(page.script("return document.getElementById('icon-seen').dataset.width"), "64",
+              "the icon's width")
+    page.script("document.getElementById('icon-seen').remove()")
+    expect_fitted(page, "the title")
+    new_account(page, "fit")
+    page.step("8", "4")
+    page.wait_until("[...document.getElementById('account').options].some(o => o.value === 'fit')",
+                    "the account in the list")
+    expect_fitted(page, "after the first save")
+    page.driver.refresh()
+    page.wait("waiting")
+    page.set_storage("torvane:short.dat", "e803")
+    load_account(page, "short")
+    page.wait("ended")
+    expect_eq(page.status(), "217", "the exit status of the stop")
+    expect_fitted(page, "after a run-time stop")
+    expect_eq(session.server.failed_requests, [], "the requests that failed")
+
+
 SCENARIOS = {
     "play": scenario_play,
     "reload": scenario_reload,
@@ -872,6 +1099,7 @@ SCENARIOS = {
     "stops": scenario_stops,
     "storage": scenario_storage,
     "files": scenario_files,
+    "layout": scenario_layout,
     "touch": scenario_touch,
     "text": scenario_text,
     "reader": scenario_reader,
@@ -882,22 +1110,23 @@ SCENARIOS = {
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in SCENARIOS:
-        raise SystemExit("usage: page_test.py {%s} FOLDER" % ",".join(SCENARIOS))
+    if not 3 <= len(sys.argv) <= 4 or sys.argv[1] not in SCENARIOS:
+        raise SystemExit("usage: page_test.py {%s} FOLDER [{%s}]"
+                         % (",".join(SCENARIOS), ",".join(page_driver.ENGINES)))
     name, folder = sys.argv[1], sys.argv[2]
-    engine = getattr(page_driver, "ENGINE", "chromium")
-    if engine not in getattr(SCENARIOS[name], "engines", (engine,)):
-        print("web %s: skipped: it runs in %s only" % (name, " and ".join(SCENARIOS[name].engines)))
-        return SKIPPED
-    with Session(folder) as session:
-        try:
+    engine = sys.argv[3] if len(sys.argv) == 4 else "chromium"
+    # A scenario that needs what only some engines have (Chromium's DevTools
+    # protocol) raises page_driver.Missing in the others, and skips there.
+    try:
+        with Session(folder, engine) as session:
             SCENARIOS[name](session)
-        except Failed as failure:
-            print("web %s: FAILED: %s" % (name, failure))
-            return 1
-        except Skipped:
-            return SKIPPED
-    print("web %s: passed" % name)
+    except page_driver.Missing as missing:
+        print("web %s in %s: skipped: %s" % (name, engine, missing))
+        return 77
+    except Failed as failure:
+        print("web %s in %s: FAILED: %s" % (name, engine, failure))
+        return 1
+    print("web %s in %s: passed" % (name, engine))
     return 0
 
 

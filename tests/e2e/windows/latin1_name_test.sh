@@ -2,6 +2,9 @@
 # The Windows program under Wine: an account name typed with a character
 # beyond ASCII (U+00E9) is shown as typed, saved in a file whose name shows
 # that character, and found again by a later run.
+# Wine keeps the file's name on Linux, and tmux shows the screen, in the
+# locale's character set: the test sets a UTF-8 locale for itself.
+export LC_ALL=C.UTF-8
 source "$(dirname "$0")/lib.sh"
 
 start_game

@@ -41,6 +41,9 @@ expect_eq "$(wait_exit)" "0" "exit status after x while betting"
 # The last screen stays, and the shell's next line comes below it.
 expect_eq "$(row 2 | sed 's/ *$//')" "                                                 8: ADD THE BET" \
     "the betting screen after the end"
+# The cursor stood on row 3 of the betting screen, whose last row used is the
+# computer's line, row 13: the shell's next line is the one below that.
+expect_eq "$(tm display-message -p -t game '#{cursor_x},#{cursor_y}')" "0,13" "cursor after the end"
 expect_terminal_restored
 expect_eq "$(od -An -tx1 "$WORK/wine.dat")" "$saved" "file after leaving"
 [ -s "$WORK/.stdout" ] && fail "standard output is not empty: $(cat "$WORK/.stdout")"

@@ -2,9 +2,10 @@
 # The Windows program in a console window of its own, as Explorer or a
 # shortcut opens one: Wine's windowed console on a virtual X server of this
 # test's own, in a Wine prefix of its own. At the end the window stays open,
-# without anything new drawn, until a key is pressed; then the game ends
-# with status 0. (In a Unix terminal, as the other tests run it, Wine shows
-# no console window and the game ends at once.)
+# without anything new drawn, until a key is pressed (the release of the key
+# that ended the game is none); then the game ends with status 0. (In a
+# Unix terminal, as the other tests run it, Wine shows no console window and
+# the game ends at once.)
 if [ -z "${TORVANE_OWN_X:-}" ]; then
     exec env TORVANE_OWN_X=1 xvfb-run -a bash "$0" "$@"
 fi
@@ -46,10 +47,16 @@ key Return; sleep 0.5
 key 8 4
 for i in $(seq 1 50); do [ -s "$WORK/own.dat" ] && break; sleep 0.1; done
 [ -s "$WORK/own.dat" ] || fail "the keys did not reach the game"
-key x
+# "x" held down ends the game; its release, a while later, is no key press:
+# the window stays until the next key.
+xdotool keydown --window "$window" x 2> /dev/null
 sleep 3
 alive || fail "the game ended with its window at once"
 window_shown || fail "the console window closed before a key was pressed"
+xdotool keyup --window "$window" x 2> /dev/null
+sleep 2
+alive || fail "the game's window closed on the release of the key that ended it"
+window_shown || fail "the console window closed on the release of the key that ended the game"
 key k
 for i in $(seq 1 100); do alive || break; sleep 0.1; done
 alive && fail "the game did not end on a key after its end"
