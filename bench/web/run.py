@@ -52,7 +52,7 @@ def gzipped(folder):
 
 # The files of the first screen; the others (the manifest, its icons, the
 # worker) come after it, on the first visit only.
-FIRST_SCREEN_FILES = ("index.html", "torvane.js", "torvane.wasm", "bare.js", "bare.wasm")
+FIRST_SCREEN_FILES = ("index.html", "icon.png", "torvane.js", "torvane.wasm", "bare.js", "bare.wasm")
 
 
 def first_screen_time(browser, url, visit):
