@@ -155,3 +155,16 @@ function(torvane_debian_changelog markdown output maintainer)
   string(REPLACE "${close}" "]" result "${result}")
   file(WRITE "${output}" "${result}")
 endfunction()
+
+# Run as a script, it writes the change log of the releases alone, as
+# debian/changelog holds it:
+#   cmake -DOUTPUT=debian/changelog -P cmake/DebianChangelog.cmake
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  if(NOT DEFINED OUTPUT)
+    message(FATAL_ERROR "usage: cmake -DOUTPUT=FILE [-DMAINTAINER=\"Name <address>\"] -P ${CMAKE_CURRENT_LIST_FILE}")
+  endif()
+  if(NOT DEFINED MAINTAINER)
+    set(MAINTAINER "The TORVANE developers <maintainers@torvane.invalid>")
+  endif()
+  torvane_debian_changelog(${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md "${OUTPUT}" "${MAINTAINER}")
+endif()

@@ -8,8 +8,12 @@
 #   cmake -DCXX=g++ -DNM=nm -DSOURCE_DIR=... -DWORK_DIR=... -DSOURCES="a.cpp;b.cpp"
 #         -P FreestandingCore.cmake
 #
-# Ends with status 77 (skipped) where the compiler cannot build 16-bit code
-# (g++-multilib missing).
+# Where the compiler cannot build 16-bit code (g++-multilib missing) it
+# says so and ends with status 0; the test's SKIP_REGULAR_EXPRESSION on that
+# message has ctest count it as skipped. (From CMake 3.29 a script can end
+# with a status of its own, such as the skip status 77, which would be
+# plainer; Debian 12 has 3.25, where a script can end only with 0, or 1 by
+# message(FATAL_ERROR).)
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -30,7 +34,7 @@ execute_process(COMMAND ${CXX} ${DOS_FLAGS} -c ${WORK_DIR}/probe.cpp -o ${WORK_D
                 RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
 if(NOT probe_result EQUAL 0)
   message("${CXX} cannot build 16-bit code here (g++-multilib missing): skipped")
-  cmake_language(EXIT 77)
+  return()
 endif()
 
 set(failed FALSE)

@@ -17,15 +17,13 @@ set(TORVANE_PACKAGE_MAINTAINER "The TORVANE developers <maintainers@torvane.inva
 # The package's version and time come from the source (cmake/Version.cmake).
 set(TORVANE_PACKAGE_VERSION ${TORVANE_VERSION})
 
-# The package's /usr/share/doc/torvane: the licence as a machine-readable
-# copyright file, and CHANGELOG.md as a Debian change log. Both are written
-# here and put into the package by cmake/PackageStaging.cmake.
+# The Arch package's /usr/share/doc/torvane/changelog.gz: CHANGELOG.md as a
+# Debian change log, as debian/changelog holds it. A state past the last
+# release gets an entry of its own, UNRELEASED, from the change log's
+# Unreleased section, dated to the package's time (without one, a source
+# that is no git checkout, to the time of the configure).
 include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
-# A state past the last release gets an entry of its own, UNRELEASED, from the
-# change log's Unreleased section, dated to the package's time (without
-# one, a source that is no git checkout, to the time of the configure).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set(_snapshot "")
 if(NOT TORVANE_RELEASED)
   if(NOT TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
@@ -37,104 +35,47 @@ if(NOT TORVANE_RELEASED)
 endif()
 torvane_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/package/changelog
                          "${TORVANE_PACKAGE_MAINTAINER}" ${_snapshot})
-# The licence's text after its copyright line, as a DEP-5 licence paragraph:
-# each line indented by one blank, an empty one a dot.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n+(.+)$")
-  message(FATAL_ERROR "LICENSE: no line \"Copyright (c) YEAR HOLDER\" before the licence's text")
+
+# The Debian package (debian/), the source tarball and the RPM package
+# (packaging/rpm/torvane.rpm.in) are each built from a copy of the source
+# by cmake/SourcePackage.cmake, with what this configure found.
+set(_git "")
+if(NOT _git_top STREQUAL "")
+  set(_git ${GIT_EXECUTABLE})
 endif()
-set(copyright_holder "${CMAKE_MATCH_1}")
-string(STRIP "${CMAKE_MATCH_2}" licence)
-string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
-string(REPLACE "\n" "\n " licence " ${licence}")
-file(WRITE ${PROJECT_BINARY_DIR}/package/copyright
-"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: ${PROJECT_NAME}
-
-Files: *
-Copyright: ${copyright_holder}
-License: Expat
-${licence}
-")
-set(CPACK_TORVANE_COPYRIGHT ${PROJECT_BINARY_DIR}/package/copyright)
-set(CPACK_TORVANE_CHANGELOG ${PROJECT_BINARY_DIR}/package/changelog)
-set(CPACK_TORVANE_STRIP ${CMAKE_STRIP})
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_NAME torvane)
-set(CPACK_PACKAGE_VERSION ${TORVANE_PACKAGE_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "game of twenty-one for the terminal")
-# One paragraph, in lines that fit the package tools' 80 columns.
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "TORVANE is a game of twenty-one for one person against the computer on an\n"
-  "80x25 text terminal. The player opens an account under a name, stakes money\n"
-  "on every hand, draws or stands by single keys while the computer plays by\n"
-  "its own rule, and plays hand after hand until one side has no money left.\n"
-  "The money is saved at the start of every hand, so a match can be resumed in\n"
-  "a later run.")
-set(CPACK_PACKAGE_CONTACT "${TORVANE_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_VENDOR "The TORVANE developers")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds the libraries the binary links, the terminal library among them.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
-# The game's path in the package, for the script to strip.
-if(IS_ABSOLUTE "${TORVANE_INSTALL_GAMESDIR}")
-  set(CPACK_TORVANE_GAME "${TORVANE_INSTALL_GAMESDIR}/torvane")
-else()
-  set(CPACK_TORVANE_GAME "${CPACK_PACKAGING_INSTALL_PREFIX}/${TORVANE_INSTALL_GAMESDIR}/torvane")
-endif()
-# Debian keeps manual pages and change logs compressed; a plain install keeps
-# the page as it is and installs neither the change log nor the copyright file.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStaging.cmake)
-# The RPM package (cpack -G RPM): the same files, the same version and times.
-set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-set(CPACK_RPM_PACKAGE_RELEASE 1)
-set(CPACK_RPM_PACKAGE_LICENSE MIT)
-set(CPACK_RPM_PACKAGE_GROUP "Amusements/Games")
-# RPM summaries begin with a capital, Debian's with a small letter.
-set(CPACK_RPM_PACKAGE_SUMMARY "Game of twenty-one for the terminal")
-set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-# rpm finds the libraries the game links (its automatic requirements); the
-# package owns its own files and its doc folder, not the system's folders.
-set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/games /usr/share/man /usr/share/man/man6)
-set(CPACK_PACKAGE_RELOCATABLE OFF)
-# The same source gives the same package: the build time and every file's
-# time are SOURCE_DATE_EPOCH (cmake/PackageStaging.cmake sets the files'),
-# the build host is a fixed word, and rpm adds no build-id links and no
-# debug package. rpm's own steps after the install (compressing,
-# stripping) are left out: the staging script has done them, as for the
-# Debian package.
-string(CONCAT CPACK_RPM_SPEC_MORE_DEFINE
-  "%define packager ${TORVANE_PACKAGE_MAINTAINER}\n"
-  "%define __os_install_post %{nil}\n"
-  "%define use_source_date_epoch_as_buildtime 1\n"
-  "%define _buildhost reproducible\n"
-  "%define _build_id_links none\n"
-  "%define debug_package %{nil}")
-# cpack takes the package's times from SOURCE_DATE_EPOCH: the file it reads
-# first sets it from the commit where the environment leaves it unset.
-set(CPACK_TORVANE_SOURCE_DATE_EPOCH "${TORVANE_SOURCE_DATE_EPOCH}")
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageTime.cmake)
-include(CPack)
-
-# `cmake --build BUILD --target deb` and `--target rpm`: the Debian and the
-# RPM package, each bit for bit the same from any folder, at any time, under
-# any umask and locale. cpack writes the package's own members with the
-# modes the umask gives, so it runs under 022.
-foreach(_generator DEB RPM)
-  string(TOLOWER ${_generator} _target)
-  add_custom_target(${_target}
-    COMMAND sh -c "umask 022 && LC_ALL=C exec \"$0\" --config \"$1\" -G ${_generator} -B \"$2\""
-            ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-    COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} (${_generator}) under umask 022"
-    VERBATIM USES_TERMINAL)
-  add_dependencies(${_target} torvane)
+file(RELATIVE_PATH _build_in_source ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+# Each value as a quoted argument of set(), whatever characters it holds.
+set(_settings "")
+foreach(_setting SOURCE=PROJECT_SOURCE_DIR EXCLUDE=_build_in_source GIT=_git NUMBER=PROJECT_VERSION
+                 VERSION=TORVANE_PACKAGE_VERSION COMMIT_VERSION=TORVANE_COMMIT_VERSION
+                 EPOCH=TORVANE_SOURCE_DATE_EPOCH MAINTAINER=TORVANE_PACKAGE_MAINTAINER TESTS=TORVANE_TESTS)
+  string(REPLACE "=" ";" _setting "${_setting}")
+  list(GET _setting 0 _name)
+  list(GET _setting 1 _variable)
+  string(REGEX REPLACE "([\\\"$])" "\\\\\\1" _value "${${_variable}}")
+  string(APPEND _settings "set(${_name} \"${_value}\")\n")
 endforeach()
+set(TORVANE_PACKAGE_SETTINGS ${PROJECT_BINARY_DIR}/package/settings.cmake)
+file(CONFIGURE OUTPUT ${TORVANE_PACKAGE_SETTINGS} CONTENT "${_settings}")
+set(_source_package ${CMAKE_COMMAND} -DSETTINGS=${TORVANE_PACKAGE_SETTINGS} -DOUTPUT=${PROJECT_BINARY_DIR})
+set(_source_package_script -P ${CMAKE_CURRENT_LIST_DIR}/SourcePackage.cmake)
+
+# `cmake --build BUILD --target dist`: BUILD/torvane-VERSION.tar.gz and
+# BUILD/torvane.spec.
+add_custom_target(dist COMMAND ${_source_package} -DACTION=dist ${_source_package_script}
+  COMMENT "Packing torvane-${TORVANE_COMMIT_VERSION}.tar.gz and torvane.spec"
+  VERBATIM USES_TERMINAL)
+# `--target deb`: BUILD/torvane_VERSION_ARCH.deb, by dpkg-buildpackage.
+add_custom_target(deb COMMAND ${_source_package} -DACTION=deb ${_source_package_script}
+  COMMENT "Packaging torvane ${TORVANE_PACKAGE_VERSION} with dpkg-buildpackage in ${PROJECT_BINARY_DIR}/debian-build"
+  VERBATIM USES_TERMINAL)
+# `--target rpm`: BUILD/torvane-VERSION-1.ARCH.rpm, by rpmbuild from the
+# tarball and the recipe, in BUILD/rpmbuild, where the source package stays.
+add_custom_target(rpm
+  COMMAND ${_source_package} -DACTION=dist ${_source_package_script}
+  COMMAND ${_source_package} -DACTION=rpm ${_source_package_script}
+  COMMENT "Packaging torvane ${TORVANE_COMMIT_VERSION} with rpmbuild in ${PROJECT_BINARY_DIR}/rpmbuild"
+  VERBATIM USES_TERMINAL)
 
 # The install rules, the manual page and the package, each checked from the
 # built tree; a test that cannot run here (no lintian, not root) is skipped.

@@ -13,9 +13,16 @@
 # and VERSION+unreleased otherwise. The version in CMakeLists.txt must be
 # the change log's newest release.
 #
+# A source tarball (the dist target) is no git checkout: the version of the
+# commit it was made from is written into its file VERSION, the version on
+# the first line and the commit's time on the second, and that file decides.
+#
 # Included from CMakeLists.txt it sets
 #   TORVANE_VERSION            the version string
 #   TORVANE_RELEASED           ON for a release
+#   TORVANE_COMMIT_VERSION     the commit's version, whatever the checkout's
+#                              tracked files say (no ".dirty"): the version of
+#                              the tarball that git archive makes of it
 #   TORVANE_SOURCE_DATE_EPOCH  the packages' time, empty where none is known
 #   TORVANE_PACKAGE_TIME_FROM  where that time came from
 # Run as a script it prints the version:
@@ -69,6 +76,13 @@ if(GIT_FOUND)
       set(_git_top "")
     endif()
   endif()
+endif()
+# Why the version and the package time cannot come from git, for the
+# configure's messages.
+if(NOT GIT_FOUND)
+  set(_without_git "git is not installed")
+else()
+  set(_without_git "the source is no git checkout")
 endif()
 # _torvane_git(OUT ARGS...): git's output in OUT, empty when git fails.
 function(_torvane_git out)
@@ -126,18 +140,46 @@ endif()
 
 set(TORVANE_VERSION "${_torvane_number}")
 set(TORVANE_RELEASED ON)
+set(_version_file "${_torvane_source}/VERSION")
 if(NOT _commit STREQUAL "")
-  if(_unreleased_entries OR NOT _cut_here OR NOT _changes STREQUAL "")
-    set(TORVANE_RELEASED OFF)
+  if(_unreleased_entries OR NOT _cut_here)
     _torvane_epoch_time(_commit_day "${_commit_time}" "%Y%m%d")
     string(APPEND TORVANE_VERSION "+git${_commit_day}.${_commit}")
-    if(NOT _changes STREQUAL "")
-      string(APPEND TORVANE_VERSION ".dirty")
+  endif()
+  set(TORVANE_COMMIT_VERSION "${TORVANE_VERSION}")
+  if(NOT _changes STREQUAL "")
+    if(TORVANE_VERSION STREQUAL _torvane_number)
+      _torvane_epoch_time(_commit_day "${_commit_time}" "%Y%m%d")
+      string(APPEND TORVANE_VERSION "+git${_commit_day}.${_commit}")
     endif()
+    string(APPEND TORVANE_VERSION ".dirty")
+  endif()
+elseif(EXISTS "${_version_file}")
+  # The tarball's own record; it must be of the release the change log and
+  # CMakeLists.txt name, or a state past it.
+  file(STRINGS "${_version_file}" _written LIMIT_COUNT 2)
+  list(LENGTH _written _written_lines)
+  if(_written_lines EQUAL 2)
+    list(GET _written 0 TORVANE_VERSION)
+    list(GET _written 1 _written_time)
+  endif()
+  if(NOT _written_lines EQUAL 2 OR NOT _written_time MATCHES "^[0-9]+$"
+     OR NOT TORVANE_VERSION MATCHES "^${_torvane_number}(\\+[0-9A-Za-z.]+)?$")
+    message(FATAL_ERROR "VERSION: expected the version of release ${_torvane_number} or of a state past it "
+                        "on its first line and a time in seconds on its second, not '${_written}'")
+  endif()
+  if(TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
+    set(TORVANE_SOURCE_DATE_EPOCH "${_written_time}")
+    set(TORVANE_PACKAGE_TIME_FROM "the source's VERSION file")
   endif()
 elseif(_unreleased_entries)
-  set(TORVANE_RELEASED OFF)
   string(APPEND TORVANE_VERSION "+unreleased")
+endif()
+if(NOT TORVANE_VERSION STREQUAL _torvane_number)
+  set(TORVANE_RELEASED OFF)
+endif()
+if(NOT DEFINED TORVANE_COMMIT_VERSION)
+  set(TORVANE_COMMIT_VERSION "${TORVANE_VERSION}")
 endif()
 
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -158,8 +200,7 @@ if(NOT _commit STREQUAL "")
 endif()
 message(STATUS "Version: ${TORVANE_VERSION}")
 if(TORVANE_SOURCE_DATE_EPOCH STREQUAL "")
-  message(STATUS "Package time: the clock at packaging (SOURCE_DATE_EPOCH is unset and the source is "
-                 "no git checkout)")
+  message(STATUS "Package time: the clock at packaging (SOURCE_DATE_EPOCH is unset and ${_without_git})")
 else()
   message(STATUS "Package time: SOURCE_DATE_EPOCH ${TORVANE_SOURCE_DATE_EPOCH}, from ${TORVANE_PACKAGE_TIME_FROM}")
 endif()

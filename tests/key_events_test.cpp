@@ -63,6 +63,7 @@ TEST(BrowserKeys, KeysWithoutACharacterGiveThePCCodes) {
         {"F11", "F11", 0, extended(133)},
         {"F12", "F12", 0, extended(134)},
         {"Tab", "Tab", SHIFT, extended(15)},
+        {"Tab", "Unidentified", SHIFT, extended(15)},  // WebKitGTK's Shift+Tab
         // The keypad without NumLock: its place, the cursor key's name.
         {"Numpad8", "ArrowUp", 0, extended(72)},
         {"NumpadDecimal", "Delete", 0, extended(83)},
@@ -125,6 +126,7 @@ TEST(BrowserKeys, CtrlWithLettersIsTheirControlCharacters) {
         {"Digit0", "0", CTRL, NO_KEY_EVENT},
         {"Tab", "Tab", CTRL, NO_KEY_EVENT},
         {"Tab", "Tab", CTRL | SHIFT, NO_KEY_EVENT},
+        {"Tab", "Unidentified", CTRL | SHIFT, NO_KEY_EVENT},
     });
 }
 

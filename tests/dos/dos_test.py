@@ -10,7 +10,9 @@ import os
 import struct
 import sys
 
-import dosbox
+# dosbox.py's byte code is not written beside it, into the source tree.
+sys.dont_write_bytecode = True
+import dosbox  # noqa: E402
 
 TITLE = b" "  # any key at the title screen
 MENU_ROWS = ["1: NEW GAME", "2: LOAD GAME", "x: EXIT"]

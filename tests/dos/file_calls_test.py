@@ -13,6 +13,8 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# dosbox.py's byte code is not written beside it, into the source tree.
+sys.dont_write_bytecode = True
 import dosbox  # noqa: E402
 
 

@@ -34,6 +34,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The helpers' byte code is not written beside them, into the source tree.
+sys.dont_write_bytecode = True
 import pty_driver  # noqa: E402
 
 OTHER = 65534

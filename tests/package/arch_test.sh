@@ -2,7 +2,8 @@
 # packaging/arch/PKGBUILD, built by makepkg from a copy of the source as it
 # stands, without pacman (PACMAN=true makepkg --nodeps), makes the Arch
 # package of the build's version, holding the Debian package's files with
-# the same modes. makepkg refuses to run as root: as root (as in CI) it runs
+# the same modes, but for the licence, which lies where Arch keeps licences
+# that name their holders: /usr/share/licenses/torvane/LICENSE. makepkg refuses to run as root: as root (as in CI) it runs
 # as user nobody, in a folder of that user's own. Skipped where makepkg is
 # not installed.
 # Arguments: the build folder, the source folder, the project's version.
@@ -53,5 +54,9 @@ case "$package" in
 esac
 # Its files, leaving out makepkg's own records (.PKGINFO, .BUILDINFO, .MTREE).
 arch_files="$(bsdtar -tvf "$arch/packages/$package" | awk '$1 !~ /^d/ && $NF !~ /^\./ { print $1, "/" $NF }' | sort)"
-expect_eq "$arch_files" "$(deb_files "$DEB")" "the Arch package's files against the Debian package's"
+expect_eq "$arch_files" "$(deb_files "$DEB" |
+    sed 's|^\(.*\) /usr/share/doc/torvane/copyright$|\1 /usr/share/licenses/torvane/LICENSE|' | sort)" \
+    "the Arch package's files against the Debian package's"
+grep -qx -- '-rw-r--r-- /usr/share/licenses/torvane/LICENSE' <<<"$arch_files" ||
+    fail "the Arch package has no licence at /usr/share/licenses/torvane/LICENSE"
 echo "arch: passed ($package, $(wc -l <<<"$arch_files") files as in the Debian package)"

@@ -12,11 +12,11 @@ VERSION="$2"
 need runuser util-linux
 need setsid util-linux
 # Two runs of this test at once (two build folders) would install over each
-# other: the second waits for the first.
+# other: the second waits for the first. The lock is on dpkg's own folder,
+# which every run on the machine shares, so no file is made for it (dpkg's
+# own locks are fcntl locks on files in it, which this does not touch).
 need flock util-linux
-lock_dir=/run/lock
-[ -d "$lock_dir" ] || lock_dir=/tmp
-exec 9>"$lock_dir/torvane-dpkg-test.lock"
+exec 9</var/lib/dpkg
 flock -w 600 9 || fail "another run of this test held its lock for 10 minutes"
 state="$(dpkg-query -W -f='${db:Status-Status}' torvane 2>/dev/null || true)"
 [ -z "$state" ] || [ "$state" = not-installed ] ||

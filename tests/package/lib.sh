@@ -8,6 +8,9 @@ trap 'rm -rf "$WORK"' EXIT
 # folder (~/.rpmdb), and the player's home stays as it was.
 export HOME="$WORK/home"
 mkdir -p "$HOME"
+# So do the temporary files of the tools the tests run (lintian's among them).
+export TMPDIR="$WORK/tmp"
+mkdir -p "$TMPDIR"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -33,19 +36,33 @@ skip() {
     exit 77
 }
 
-# build_deb BUILD VERSION: runs cpack on the build folder into the scratch
-# folder and sets DEB to the package it made.
+# build_deb BUILD VERSION [check]: the build's Debian package, made as the
+# deb target makes it (dpkg-buildpackage on a copy of the source, in a
+# folder of the scratch folder), without its tests unless "check" is given;
+# sets DEB to the package and CHANGES to its .changes.
 build_deb() {
     need dpkg-deb dpkg
-    need dpkg-shlibdeps dpkg-dev
-    need file file
-    local arch
+    need dpkg-buildpackage dpkg-dev
+    need dh debhelper
+    local arch options=(-DNOCHECK=ON)
     arch="$(dpkg --print-architecture)"
-    cpack --config "$1/CPackConfig.cmake" -G DEB -B "$WORK/out" >"$WORK/cpack.log" 2>&1 ||
-        fail "cpack failed:
-$(cat "$WORK/cpack.log")"
+    # The tests' run is most of such a build: on four jobs.
+    [ "${3:-}" = check ] && options=(-DNOCHECK=OFF -DJOBS=4)
+    source_package "$1" deb "$WORK/out" "${options[@]}"
     expect_eq "$(cd "$WORK/out" && ls -- *.deb)" "torvane_${2}_${arch}.deb" "the package file"
     DEB="$WORK/out/torvane_${2}_${arch}.deb"
+    CHANGES="$WORK/out/debian-build/torvane_${2}_${arch}.changes"
+}
+
+# source_package BUILD ACTION OUTPUT [-DNAME=VALUE...]: cmake/SourcePackage.cmake
+# with the build's settings, on two jobs, its log shown when it fails.
+source_package() {
+    local build="$1" action="$2" output="$3"
+    shift 3
+    cmake -DSETTINGS="$build/package/settings.cmake" -DACTION="$action" -DOUTPUT="$output" -DJOBS=2 "$@" \
+        -P "$(dirname "${BASH_SOURCE[0]}")/../../cmake/SourcePackage.cmake" >"$WORK/$action.log" 2>&1 ||
+        fail "cmake/SourcePackage.cmake $action failed:
+$(tail -n 60 "$WORK/$action.log")"
 }
 
 # deb_files DEB: the files of a Debian package (not its folders), one

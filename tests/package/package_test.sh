@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# cpack -G DEB builds torvane_VERSION_ARCH.deb holding the game under
+# The deb target (dpkg-buildpackage on a copy of the source) builds
+# torvane_VERSION_ARCH.deb holding the game under
 # usr/games, its compressed manual page, the copyright file and the change
 # log, with the package's name, version, architecture, section, its terminal
 # library found by dpkg-shlibdeps, and a description.
@@ -13,10 +14,14 @@ MAINTAINER="$4"
 need setsid util-linux
 ARCH="$(dpkg --print-architecture)"
 build_deb "$BUILD" "$VERSION"
+# Built with nocheck, as here, the package's build runs no test.
+grep -E '^[0-9]+% tests passed|Test +#[0-9]+:' "$WORK/out/dpkg-buildpackage.log" &&
+    fail "a build with DEB_BUILD_OPTIONS=nocheck ran tests"
 
 # Contents: path, mode and owner of every entry, and nothing more.
 contents="$(dpkg-deb -c "$DEB" | awk '{print $1, $2, $6}')"
 expect_eq "$contents" "$(cat <<'LIST'
+drwxr-xr-x root/root ./
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/games/
 -rwxr-xr-x root/root ./usr/games/torvane
@@ -30,6 +35,14 @@ drwxr-xr-x root/root ./usr/share/man/man6/
 -rw-r--r-- root/root ./usr/share/man/man6/torvane.6.gz
 LIST
 )" "dpkg-deb -c"
+
+# The maintainer is one field of debian/control and one line of the
+# change logs: a value that would make another field or line is refused.
+sed 's/^set(MAINTAINER .*/set(MAINTAINER "A\nPackage: other <a@b.invalid>")/' "$BUILD/package/settings.cmake" >"$WORK/settings.cmake"
+cmake -DSETTINGS="$WORK/settings.cmake" -DACTION=deb -DOUTPUT="$WORK/refused" \
+    -P "$SOURCE/cmake/SourcePackage.cmake" >"$WORK/refused.log" 2>&1 && fail "a maintainer of two lines was taken"
+grep -q 'the maintainer must be "Name <address>" on one line' "$WORK/refused.log" ||
+    fail "no word on the maintainer of two lines: $(cat "$WORK/refused.log")"
 
 # Metadata.
 field() { dpkg-deb -f "$DEB" "$1"; }

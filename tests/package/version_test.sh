@@ -48,6 +48,19 @@ source_tree "$WORK/tarball" "" 1.4.0 1.4.0
 expect_eq "$(version "$WORK/tarball")" 1.4.0 "a release without git"
 source_tree "$WORK/snapshot" "A new key." 1.4.0 1.4.0
 expect_eq "$(version "$WORK/snapshot")" 1.4.0+unreleased "a state past the release without git"
+# A tarball of the dist target: its file VERSION, written from the commit,
+# decides, and must be of the change log's release or a state past it.
+source_tree "$WORK/dist" "A new key." 1.4.0 1.4.0
+printf '1.4.0+git20261223.0123456789ab\n1798000000\n' >"$WORK/dist/VERSION"
+expect_eq "$(version "$WORK/dist")" 1.4.0+git20261223.0123456789ab "a tarball with its version written in"
+source_tree "$WORK/dist-release" "" 1.4.0 1.4.0
+printf '1.4.0\n1798000000\n' >"$WORK/dist-release/VERSION"
+expect_eq "$(version "$WORK/dist-release")" 1.4.0 "a release's tarball"
+for written in '1.3.0+git20261223.0123456789ab\n1798000000' '1.4.0' '1.4.0\nlater' '1.4.0-1\n1798000000'; do
+    printf "$written\n" >"$WORK/dist/VERSION"
+    out="$(version "$WORK/dist")" && fail "the VERSION file '$written' was taken: $out"
+    grep -q "VERSION: expected the version of release 1.4.0" <<<"$out" || fail "the message on VERSION '$written': $out"
+done
 # A release cut in one of the two files alone is refused.
 source_tree "$WORK/half" "" 1.4.0 1.5.0
 out="$(version "$WORK/half")" && fail "a half-cut release was taken: $out"
@@ -62,12 +75,33 @@ expected="$(version "$WORK/unpacked")"
     fail "a source without git does not configure:
 $(tail -n 20 "$WORK/configure.log")"
 grep -qxF -- "-- Version: $expected" "$WORK/configure.log" || fail "the configure of a source without git names no version $expected"
-grep -q -- "^-- Package time: the clock" "$WORK/configure.log" || fail "the configure of a source without git names no package time"
+grep -qxF -- "-- Package time: the clock at packaging (SOURCE_DATE_EPOCH is unset and the source is no git checkout)" \
+    "$WORK/configure.log" || fail "the configure of a source without git: $(grep 'Package time' "$WORK/configure.log")"
 # SOURCE_DATE_EPOCH from the environment is named as such.
 (cd "$WORK" && SOURCE_DATE_EPOCH=1700000000 cmake unpacked-build) >"$WORK/configure.log" 2>&1 ||
     fail "the configure with SOURCE_DATE_EPOCH failed: $(tail -n 20 "$WORK/configure.log")"
 grep -qxF -- "-- Package time: SOURCE_DATE_EPOCH 1700000000, from the environment" "$WORK/configure.log" ||
     fail "the configure does not say the package time came from the environment: $(grep 'Package time' "$WORK/configure.log")"
+# A git checkout where git is not installed says so, not that it is no checkout.
+commit_at "$WORK/unpacked" 1700000000 "the source" || fail "could not make a git copy of the source"
+(cd "$WORK" && unset SOURCE_DATE_EPOCH && cmake -S unpacked -B unpacked-no-git -DTORVANE_TESTS=OFF \
+    -DCMAKE_DISABLE_FIND_PACKAGE_Git=TRUE) >"$WORK/configure.log" 2>&1 ||
+    fail "a checkout without git does not configure: $(tail -n 20 "$WORK/configure.log")"
+grep -qxF -- "-- Package time: the clock at packaging (SOURCE_DATE_EPOCH is unset and git is not installed)" \
+    "$WORK/configure.log" || fail "the configure of a checkout without git: $(grep 'Package time' "$WORK/configure.log")"
+
+# debian/changelog, which dpkg-buildpackage reads before CMake runs, is the
+# change log's releases written as a Debian change log: its top entry is the
+# newest release, the version CMakeLists.txt gives (a build past it writes
+# its own entry into its copy).
+cmake -DOUTPUT="$WORK/changelog" -P "$SOURCE/cmake/DebianChangelog.cmake" >"$WORK/changelog.log" 2>&1 ||
+    fail "cmake/DebianChangelog.cmake failed: $(cat "$WORK/changelog.log")"
+diff -u "$SOURCE/debian/changelog" "$WORK/changelog" >"$WORK/changelog.diff" ||
+    fail "debian/changelog is not CHANGELOG.md's releases (cmake -DOUTPUT=debian/changelog -P cmake/DebianChangelog.cmake writes it):
+$(head -n 40 "$WORK/changelog.diff")"
+number="$(sed -n 's/^project(torvane VERSION \([0-9.]*\) .*/\1/p' "$SOURCE/CMakeLists.txt")"
+expect_eq "$(head -n 1 "$SOURCE/debian/changelog")" "torvane ($number) unstable; urgency=medium" \
+    "debian/changelog's top entry against CMakeLists.txt's version"
 
 # And this source gives its own version, which the packages carry.
 echo "version: passed ($(version "$SOURCE"))"

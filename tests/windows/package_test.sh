@@ -9,7 +9,10 @@
 # Wine runs in a prefix and a home folder of the test's own, inside the
 # build folder, with its menu builder off, so that nothing outside them is
 # touched; the prefix's server is ended at the end.
-set -euo pipefail
+set -eEuo pipefail
+# A step with no message of its own (Wine's first start, the wait for its
+# server, the listing of the prefix) still says where the test stopped.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND ended with status $?"' ERR
 cpack=$1 build=$2 source=$3 version=$4 wine=$5 objdump=$6
 
 mkdir -p "$build/wine-tests"

@@ -111,7 +111,9 @@ int browser_key_event(std::string_view code, std::string_view key, int modifiers
     if (named) {
         return modified_key_event(*named, 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0));
     }
-    if (key == "Tab" && shift) {
+    // Shift+Tab by its place too: WebKitGTK names what Shift gives on the
+    // Tab key (the backward tab) "Unidentified".
+    if (shift && (key == "Tab" || code == "Tab")) {
         return !alt && !ctrl ? named_key_event(NamedKey::ShiftTab) : NO_KEY_EVENT;
     }
     // Alt with Ctrl is AltGr where it types a character: that character.

@@ -302,15 +302,33 @@
 
   // The grid's font is scaled so that all 80x25 cells fit the room the
   // page's layout leaves it (#stage), which changes with the window and
-  // with what shows beside and below the grid.
+  // with what shows beside and below the grid. The size is the largest, in
+  // tenths of a pixel and from 4px up, at which the grid as laid out fits:
+  // an engine may draw text only at whole pixel sizes in cells of whole
+  // pixels (WebKitGTK draws 14.3px as 14px, 8 pixels a cell), so that the
+  // grid does not grow in proportion to its font. Twice the proportional
+  // size bounds the search.
   function fit() {
-    grid.style.fontSize = '100px';
-    var width = grid.scrollWidth, height = grid.scrollHeight;
+    var room = stage.getBoundingClientRect();
     // On a touch screen (a phone) the grid takes the width, and the page
     // scrolls up and down where the grid is taller than the window.
-    var byWidth = stage.clientWidth * 0.98 / width;
-    var size = (coarsePointer.matches ? byWidth : Math.min(byWidth, stage.clientHeight * 0.98 / height)) * 100;
-    grid.style.fontSize = Math.max(4, Math.floor(size * 10) / 10) + 'px';
+    var coarse = coarsePointer.matches;
+    function fitsAt(tenths) {
+      grid.style.fontSize = tenths / 10 + 'px';
+      var box = grid.getBoundingClientRect();
+      return box.width <= room.width && (coarse || box.height <= room.height);
+    }
+    grid.style.fontSize = '100px';
+    var box = grid.getBoundingClientRect();
+    var byWidth = room.width / box.width;
+    var proportional = (coarse ? byWidth : Math.min(byWidth, room.height / box.height)) * 1000;
+    var low = 40, high = Math.max(low, Math.ceil(2 * proportional));
+    while (low < high) {
+      var middle = Math.ceil((low + high) / 2);
+      if (fitsAt(middle)) low = middle;
+      else high = middle - 1;
+    }
+    grid.style.fontSize = low / 10 + 'px';
   }
 
   window.addEventListener('keydown', onKeyDown);

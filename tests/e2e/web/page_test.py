@@ -16,6 +16,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# page_driver.py's byte code is not written beside it, into the source tree.
+sys.dont_write_bytecode = True
 import page_driver  # noqa: E402
 from page_driver import Keys, Session  # noqa: E402
 
