@@ -8,7 +8,8 @@ add_custom_command(OUTPUT ${TORVANE_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${TORVANE_WEB_DIR} ${CMAKE_BINARY_DIR}/release/${TORVANE_WEB_RELEASE}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/release
           ${CMAKE_COMMAND} -E tar cf ${TORVANE_WEB_ZIP} --format=zip ${TORVANE_WEB_RELEASE}
-  DEPENDS torvane ${TORVANE_WEB_DIR}/index.html ${TORVANE_WEB_DIR}/icon.png
+  DEPENDS torvane torvane_web_files ${TORVANE_WEB_DIR}/index.html ${TORVANE_WEB_DIR}/icon.png
+          ${TORVANE_WEB_DIR}/sw.js
   COMMENT "Packing ${TORVANE_WEB_RELEASE}.zip"
   VERBATIM)
 add_custom_target(web-zip DEPENDS ${TORVANE_WEB_ZIP})

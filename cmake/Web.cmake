@@ -47,16 +47,43 @@ function(torvane_web_module target)
   endforeach()
 endfunction()
 
+# The files the page's worker keeps for a start without the network, the
+# page first.
+set(TORVANE_WEB_CACHED_FILES index.html torvane.js torvane.wasm icon.png manifest.json
+    icon-192.png icon-512.png)
+
 # torvane_web_page(TARGET): TARGET is the page's program: build-web/web/
-# holds the page, torvane.js (the module with the page's script),
-# torvane.wasm and the page's icon, icon.png (64 pixels, which browsers
-# scale down to 32 and 16 without blurring the picture's 16x16 grid).
+# holds the page, torvane.js (the module with the page's scripts),
+# torvane.wasm, the page's icon, icon.png (64 pixels, which browsers scale
+# down to 32 and 16 without blurring the picture's 16x16 grid), the manifest
+# with its icons of 192 and 512 pixels, and the worker sw.js.
 function(torvane_web_page target)
-  torvane_web_module(${target} ${TORVANE_WEB_SOURCE}/page.js)
+  torvane_web_module(${target} ${TORVANE_WEB_SOURCE}/page.js ${TORVANE_WEB_SOURCE}/touch.js
+                     ${TORVANE_WEB_SOURCE}/reader.js ${TORVANE_WEB_SOURCE}/offline.js)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TORVANE_WEB_DIR} SUFFIX .js)
   target_link_options(${target} PRIVATE -sENVIRONMENT=web)
   configure_file(${TORVANE_WEB_SOURCE}/index.html ${TORVANE_WEB_DIR}/index.html COPYONLY)
-  torvane_icon(${TORVANE_WEB_DIR}/icon.png png 64)
-  add_custom_target(${target}_icon DEPENDS ${TORVANE_WEB_DIR}/icon.png)
+  configure_file(${TORVANE_WEB_SOURCE}/manifest.json ${TORVANE_WEB_DIR}/manifest.json COPYONLY)
+  set(icons)
+  foreach(size 64 192 512)
+    set(name icon-${size}.png)
+    if(size EQUAL 64)
+      set(name icon.png)
+    endif()
+    torvane_icon(${TORVANE_WEB_DIR}/${name} png ${size})
+    list(APPEND icons ${TORVANE_WEB_DIR}/${name})
+  endforeach()
+  add_custom_target(${target}_icon DEPENDS ${icons})
   add_dependencies(${target} ${target}_icon)
+  string(REPLACE ";" "\\;" files "${TORVANE_WEB_CACHED_FILES}")
+  add_custom_command(OUTPUT ${TORVANE_WEB_DIR}/sw.js
+                     COMMAND ${CMAKE_COMMAND} -DVERSION=${TORVANE_VERSION} -DFOLDER=${TORVANE_WEB_DIR}
+                             -DFILES=${files} -DTEMPLATE=${TORVANE_WEB_SOURCE}/sw.js.in
+                             -P ${PROJECT_SOURCE_DIR}/cmake/WebWorker.cmake
+                     # The target stands for torvane.js and torvane.wasm.
+                     DEPENDS ${target} ${TORVANE_WEB_DIR}/index.html ${TORVANE_WEB_DIR}/manifest.json
+                             ${icons} ${TORVANE_WEB_SOURCE}/sw.js.in
+                             ${PROJECT_SOURCE_DIR}/cmake/WebWorker.cmake
+                     VERBATIM)
+  add_custom_target(torvane_web_files ALL DEPENDS ${TORVANE_WEB_DIR}/sw.js)
 endfunction()

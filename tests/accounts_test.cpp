@@ -380,11 +380,22 @@ int swapping_renameat(int from_dir, const char* from, int to_dir, const char* to
     return ::renameat(from_dir, from, to_dir, to);
 }
 
-// In a folder others may write (not sticky), whatever stands under the
-// account's name after the rename is the file the save wrote or the save is
-// refused; what they put there stays.
+// Where another user may change the temporary file's name before its rename,
+// whatever stands under the account's name after it is the file the save
+// wrote or the save is refused; what they put there stays. So in a folder
+// others may write (not sticky), and, as root, in a sticky one over a file
+// of another user's, whose owner the temporary file takes before its rename:
+// from then on the sticky bit lets that user rename it or remove it.
 TEST_F(AccountsTest, ATemporaryFileSwappedOrRemovedBeforeItsRenameStopsTheSave) {
-    ASSERT_EQ(chmod(".", 0777), 0);
+    struct Layout {
+        const char* label;
+        mode_t folder_mode;
+        uid_t old_owner;  // of the account file as it stands
+    };
+    std::vector<Layout> layouts = {{"a folder others may write", 0777, geteuid()}};
+    if (geteuid() == 0) {
+        layouts.push_back({"a sticky folder, over another user's file", 01777, 65534});
+    }
     const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8}, theirs = {9, 9, 9, 9, 9, 9, 9, 9};
     struct Swap {
         const char* label;
@@ -435,33 +446,36 @@ TEST_F(AccountsTest, ATemporaryFileSwappedOrRemovedBeforeItsRenameStopsTheSave) 
              return std::filesystem::is_directory("acct.dat");
          }},
     };
-    for (const auto& c : swaps) {
-        SCOPED_TRACE(c.label);
-        for (const auto& name : folder_names()) std::filesystem::remove_all(name);
-        write_file("acct.dat", old);
-        std::string temp;
-        swap_temp = [&](const char* t) {
-            temp = t;
-            ASSERT_EQ(unlink(t), 0);
-            c.make(t);
-            if (c.folder_at_name) {
-                ASSERT_EQ(unlink("acct.dat"), 0);
-                ASSERT_EQ(mkdir("acct.dat", 0700), 0);
-            }
-        };
-        ACCOUNT_FILE_CALLS.renameat = swapping_renameat;
-        set_state("acct", 990, 970, 10, 30);
-        start("");
+    for (const auto& [layout, folder_mode, old_owner] : layouts)
+        for (const auto& c : swaps) {
+            SCOPED_TRACE(std::string(layout) + ", " + c.label);
+            ASSERT_EQ(chmod(".", folder_mode), 0);
+            for (const auto& name : folder_names()) std::filesystem::remove_all(name);
+            write_file("acct.dat", old);
+            ASSERT_EQ(chown("acct.dat", old_owner, static_cast<gid_t>(-1)), 0);
+            std::string temp;
+            swap_temp = [&](const char* t) {
+                temp = t;
+                ASSERT_EQ(unlink(t), 0);
+                c.make(t);
+                if (c.folder_at_name) {
+                    ASSERT_EQ(unlink("acct.dat"), 0);
+                    ASSERT_EQ(mkdir("acct.dat", 0700), 0);
+                }
+            };
+            ACCOUNT_FILE_CALLS.renameat = swapping_renameat;
+            set_state("acct", 990, 970, 10, 30);
+            start("");
 
-        EXPECT_EQ(outcome_of(SAVE), "stopped: Access denied");
+            EXPECT_EQ(outcome_of(SAVE), "stopped: Access denied");
 
-        ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
-        std::vector<std::string> left = c.left;
-        for (auto& name : left) name = name == "T" ? temp : name;
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(folder_names(), left);
-        EXPECT_TRUE(c.name_holds());
-    }
+            ACCOUNT_FILE_CALLS = SYSTEM_FILE_CALLS;
+            std::vector<std::string> left = c.left;
+            for (auto& name : left) name = name == "T" ? temp : name;
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(folder_names(), left);
+            EXPECT_TRUE(c.name_holds());
+        }
 }
 
 TEST_F(AccountsTest, ADirectoryWhereTheAccountFileGoesStopsTheRun) {

@@ -1,5 +1,6 @@
 // Attacks on the account file in a shared folder, by another process of the
-// test's own: a pipe swapped in and out, a folder link flipped during saves.
+// test's own: a pipe swapped in and out, a folder link flipped during saves,
+// the temporary files of saves over that user's file swapped or removed.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -242,6 +243,78 @@ TEST_F(SharedFolder, AFolderLinkFlippedDuringSavesReachesNothingOutside) {
     // The other's links and files were met, and so was a name left free.
     EXPECT_GT(outcomes["stopped: Access denied"], 0) << seen;
     EXPECT_GT(outcomes["returned"], 0) << seen;
+}
+
+// Root saves over another user's file in a sticky folder that everyone
+// writes: the temporary file takes that user's owner before its rename, and
+// from then on they may rename or remove it there. Their process swaps every
+// temporary file it sees for a link or a pipe of theirs, or removes it. A
+// save that returns has its own bytes under the name, whatever they did;
+// the others are refused.
+TEST_F(SharedFolder, AnotherUsersFileReplacedByRootIsSavedOrRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to play beside a user of uid 65534";
+    ASSERT_EQ(chmod(".", 0755), 0);
+    std::filesystem::create_directory("tmp");
+    ASSERT_EQ(chmod("tmp", 01777), 0);
+    ASSERT_EQ(chdir("tmp"), 0);
+    Helper other([] {
+        become_other();
+        for (;;) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+                const std::string name = entry.path().filename();
+                // The game's temporary files, not the entries made here.
+                if (name.rfind(".acct.dat.", 0) != 0 || name.find(".new") != std::string::npos) {
+                    continue;
+                }
+                // Each name meets one of the three, the same every time it is seen.
+                switch (static_cast<unsigned char>(name.back()) % 3) {
+                    case 0:
+                        swap_in(name.c_str(),
+                                [](const char* p) { return symlink("their.dat", p); });
+                        break;
+                    case 1:
+                        swap_in(name.c_str(), [](const char* p) { return mkfifo(p, 0600); });
+                        break;
+                    case 2:
+                        unlink(name.c_str());
+                        break;
+                }
+            }
+        }
+    });
+    std::map<std::string, int> outcomes;
+    int wrong = 0;
+    // 1000 saves at least, and more until one was refused: on a loaded
+    // machine their process may not run for a while, and a run that never
+    // saw a swap shows nothing.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int saves = 0;
+    for (; saves < 1000 ||
+           (outcomes["stopped: Access denied"] == 0 && std::chrono::steady_clock::now() < give_up);
+         ++saves) {
+        std::filesystem::remove_all("acct.dat");
+        write_file("acct.dat", SAVED_BYTES_OF_THEIRS);
+        ASSERT_EQ(chown("acct.dat", OTHER, OTHER), 0);
+        const std::string outcome = save_step();
+        ++outcomes[outcome];
+        if (outcome == "returned") {
+            struct stat info {};
+            const bool saved = lstat("acct.dat", &info) == 0 && S_ISREG(info.st_mode) &&
+                               file_bytes("acct.dat") == Bytes(SAVED_BYTES, SAVED_BYTES + 8);
+            wrong += saved ? 0 : 1;
+        }
+    }
+    int status = other.end();
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the other user's process stopped: " << status;
+    ASSERT_EQ(chdir(".."), 0);
+
+    std::string seen;
+    for (const auto& [outcome, count] : outcomes)
+        seen += outcome + " x" + std::to_string(count) + "; ";
+    EXPECT_EQ(wrong, 0) << "saves reported done with their entry under the name; " << seen;
+    EXPECT_GT(outcomes["stopped: Access denied"], 0) << seen;
+    EXPECT_EQ(outcomes["returned"] + outcomes["stopped: Access denied"], saves) << seen;
 }
 
 // Root loads in a folder another user owns, while that user flips the

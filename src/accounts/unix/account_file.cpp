@@ -388,6 +388,13 @@ bool replace(const Folder& folder, const std::string& name, const unsigned char*
     fd.reset(create_temp(save_temp_prefix(name), old != nullptr ? 0600 : 0666, temp));
     if (fd.get() < 0) io_error(errno);
     if (ACCOUNT_FILE_CALLS.fstat(fd.get(), &temp.info) != 0) io_error(errno);
+    const uid_t me = ACCOUNT_FILE_CALLS.geteuid();
+    const Kind kind = kind_of(folder.info, me);
+    // Whether someone but the user and root may rename or remove the
+    // temporary file before its rename: anyone who may change the entries of
+    // a foreign folder, and in a shared one the owner it is given below,
+    // whom the sticky bit lets rename or remove their own files.
+    bool others_may_swap = kind == Kind::foreign_folder;
     std::size_t written = 0;
     while (written < FILE_BYTES) {
         ssize_t n =
@@ -403,26 +410,25 @@ bool replace(const Folder& folder, const std::string& name, const unsigned char*
         if (ACCOUNT_FILE_CALLS.fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
             if (errno != EPERM) io_error(errno);
             if (unowned == Unowned::in_place) return false;
+        } else if (kind == Kind::shared_folder && !users_or_roots(old->st_uid, me)) {
+            others_may_swap = true;
         }
         if (ACCOUNT_FILE_CALLS.fchmod(fd.get(), mode) != 0) io_error(errno);
     }
     if (again(ACCOUNT_FILE_CALLS.fsync, fd.get()) != 0) io_error(errno);
-    // From here on another user who may change the folder's entries may have
-    // swapped the temporary file for an entry of theirs, or removed it:
-    // whatever the rename or the name then holds is theirs, and the save
-    // has not taken place. It is refused, and nothing is tried again. In a
-    // private or shared folder only the user and root can change the name,
-    // and a save of another game on the account replacing this one there is
-    // the last save winning. The file stays open until the name is checked,
-    // so that its number cannot pass to an entry of theirs.
+    // From here on another user who may change the temporary file's name may
+    // have swapped it for an entry of theirs, or removed it: whatever the
+    // rename or the name then holds is theirs, and the save has not taken
+    // place. It is refused, and nothing is tried again. Where only the user
+    // and root can change the name, a save of another game on the account
+    // replacing this one is the last save winning. The file stays open until
+    // the name is checked, so that its number cannot pass to an entry of
+    // theirs.
     if (ACCOUNT_FILE_CALLS.renameat(temp.dir, temp.name.c_str(), temp.dir, name.c_str()) != 0) {
         io_error(EACCES);
     }
     temp.name.clear();  // it is the account file now, or was taken away
-    if (kind_of(folder.info, ACCOUNT_FILE_CALLS.geteuid()) == Kind::foreign_folder &&
-        !holds(temp.dir, name, temp.info)) {
-        io_error(EACCES);
-    }
+    if (others_may_swap && !holds(temp.dir, name, temp.info)) io_error(EACCES);
     fd.close_checked();
     if (!folder.flushable) return true;
     // A file system that cannot flush a folder keeps its renames its own way.

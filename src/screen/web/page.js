@@ -19,6 +19,7 @@
   var controls = document.getElementById('below');
   var accountList = document.getElementById('account');
   var filesStatus = document.getElementById('files-status');
+  var coarsePointer = window.matchMedia('(pointer: coarse)');
 
   // The grid is three text nodes: before the cursor, the cursor's cell, after.
   var before = document.createTextNode('');
@@ -114,13 +115,24 @@
 
   function onKeyDown(e) {
     // The controls below the grid keep their own keys.
-    if (!ready || ended || controls.contains(e.target)) return;
+    if (!taking() || controls.contains(e.target)) return;
     var event = keyEvent(e);
     if (event === NO_KEY_EVENT) return;
     // Ctrl+C copies a selection of the grid's text; without one it is the
     // interrupt.
     if (event === KEY_INTERRUPT && String(window.getSelection()) !== '') return;
     e.preventDefault();
+    take(event);
+  }
+
+  // Whether the game takes keys: its module runs and it has not ended.
+  function taking() {
+    return ready && !ended;
+  }
+
+  // Gives the game a key event, or the interrupt, from the keyboard, the
+  // page's own keys or the text a phone's keyboard typed.
+  function take(event) {
     if (event === KEY_INTERRUPT) {
       interrupted = true;
       queue = [];
@@ -298,14 +310,18 @@
   // size bounds the search.
   function fit() {
     var room = stage.getBoundingClientRect();
+    // On a touch screen (a phone) the grid takes the width, and the page
+    // scrolls up and down where the grid is taller than the window.
+    var coarse = coarsePointer.matches;
     function fitsAt(tenths) {
       grid.style.fontSize = tenths / 10 + 'px';
       var box = grid.getBoundingClientRect();
-      return box.width <= room.width && box.height <= room.height;
+      return box.width <= room.width && (coarse || box.height <= room.height);
     }
     grid.style.fontSize = '100px';
     var box = grid.getBoundingClientRect();
-    var proportional = Math.min(room.width / box.width, room.height / box.height) * 1000;
+    var byWidth = room.width / box.width;
+    var proportional = (coarse ? byWidth : Math.min(byWidth, room.height / box.height)) * 1000;
     var low = 40, high = Math.max(low, Math.ceil(2 * proportional));
     while (low < high) {
       var middle = Math.ceil((low + high) / 2);
@@ -342,7 +358,8 @@
                          'with a web server, such as python3 -m http.server in that folder.\n';
   };
 
-  Module.torvanePage = { render: render, nextKey: nextKey, pause: pause, ended: ended_ };
+  Module.torvanePage = { render: render, nextKey: nextKey, pause: pause, ended: ended_,
+                         keyEvent: keyEvent, taking: taking, take: take };
   Module.print = function (line) { report.textContent += line + '\n'; };
   Module.printErr = function (line) { console.warn(line); };
   Module.onRuntimeInitialized = function () { ready = true; };

@@ -6,9 +6,12 @@ its keys and reads the grid, data-torvane, data-status, #report and the
 browser's storage; it exits 0 when it passed, 77 (skipped) where the engine
 is not installed."""
 
+import functools
 import os
 import re
+import shutil
 import struct
+import subprocess
 import sys
 import time
 
@@ -18,6 +21,7 @@ sys.dont_write_bytecode = True
 import page_driver  # noqa: E402
 from page_driver import Keys, Session  # noqa: E402
 
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 ALT = Keys.ALT
 CTRL = Keys.CONTROL
 
@@ -510,6 +514,449 @@ frame.contentWindow.localStorage.setItem('torvane:tab.dat', arguments[0]);
     expect_eq(money + stake, 567, "the uploaded computer's money")
 
 
+def engines(*names):
+    """Marks a scenario that only these engines run: a run of the table in
+    another engine skips it. The DevTools protocol's touches, typed text,
+    phone screens and installability are Chromium's own; the update's tabs
+    and workers have been tried in Chromium alone."""
+    def mark(scenario):
+        @functools.wraps(scenario)
+        def run(session):
+            if session.engine not in names:
+                raise page_driver.Missing("it runs in %s only" % " and ".join(names))
+            scenario(session)
+        return run
+    return mark
+
+
+def cdp(page, command, **params):
+    return page.driver.execute_cdp_cmd(command, params)
+
+
+def phone(page, width, height):
+    """A phone's screen of WIDTHxHEIGHT CSS pixels whose touch is the main
+    input, as Chromium's device emulation gives it."""
+    cdp(page, "Emulation.setDeviceMetricsOverride", width=width, height=height,
+        deviceScaleFactor=3, mobile=True)
+    cdp(page, "Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+
+def tap(page, selector):
+    """A finger's tap in the middle of the element, as a touch screen gives
+    it: pointer, touch and then mouse and click events."""
+    x, y = page.script("""
+const r = document.querySelector(arguments[0]).getBoundingClientRect();
+return [r.left + r.width / 2, r.top + r.height / 2];""", selector)
+    cdp(page, "Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    cdp(page, "Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def tap_key(page, key):
+    tap(page, 'button[data-key="%s"]' % key)
+    page.wait("settled")
+
+
+def typed_text(page, text):
+    """Text from a phone's keyboard: beforeinput and input, no keydown."""
+    cdp(page, "Input.insertText", text=text)
+
+
+def fits_width(page, width):
+    """Whether the page keeps the phone's WIDTH (a phone's browser widens
+    the page for content wider than the screen), the grid lies inside it
+    and takes most of it, and nothing scrolls sideways."""
+    fits, grid, window = page.script("""
+const r = document.getElementById('screen').getBoundingClientRect();
+const root = document.documentElement;
+return [r.left >= 0 && r.right <= innerWidth && root.scrollWidth <= innerWidth, r.width, innerWidth];""")
+    check(fits and window == width and grid > width * 0.9,
+          "the grid of %r pixels, in a page of %r, on a phone of %r" % (grid, window, width))
+
+
+def shown(page, selector):
+    return page.script("const e = document.querySelector(arguments[0]);"
+                       " return e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';",
+                       selector)
+
+
+TOUCH_KEYS = ("Enter", "Backspace", "1", "2", "x", "8", "4")
+
+
+@engines("chromium")
+def scenario_touch(session):
+    """On a phone of 390x844 CSS pixels: the grid fits the width, the page's
+    keys are large enough and named, and taps with typed text alone go from
+    the title to a hand; turned sideways, the grid takes the width."""
+    page = session.page()
+    phone(page, 390, 844)
+    page.open().wait("waiting")
+    fits_width(page, 390)
+    expect_screen(page, TITLE, "the title on the phone")
+    check(shown(page, "#turn"), "no word on turning the phone in portrait")
+    check(page.driver.find_element(page_driver.By.ID, "screen").accessible_name,
+          "the grid has no accessible name")
+    for key in TOUCH_KEYS:
+        button = page.driver.find_element(page_driver.By.CSS_SELECTOR, 'button[data-key="%s"]' % key)
+        size = button.size
+        check(button.is_displayed() and size["width"] >= 44 and size["height"] >= 44,
+              "the key %s is not shown at 44x44 at least: %r" % (key, size))
+        check(button.accessible_name, "the key %s has no accessible name" % key)
+    tap_key(page, "Enter")
+    expect_screen(page, MENU, "the menu after a tap on Enter")
+    tap_key(page, "1")
+    tap(page, "#screen")
+    expect_eq(page.script("return document.activeElement.id"), "typed",
+              "the focus after a tap on the grid")
+    typed_text(page, "ph")
+    page.wait("waiting")
+    expect_eq(page.row(1).rstrip(), NEW_PROMPT + "ph", "the prompt after the phone's text")
+    tap_key(page, "Enter")
+    expect_eq(line_fields(page, 1, "ph"), (1000, 0), "the player's line on the phone")
+    tap_key(page, "8")
+    expect_eq(line_fields(page, 1, "ph"), (990, 10), "after a tap on 8")
+    tap_key(page, "4")
+    check(in_hand(page), "no hand after a tap on 4")
+    expect_eq(page.script("return document.activeElement.id"), "typed",
+              "the focus after the taps on the page's keys: the phone's keyboard went down")
+    # Sideways the grid takes the width, about 10.5 pixels a column.
+    phone(page, 844, 390)
+    page.wait_until("innerWidth === 844", "the turned phone")
+    # The page fits the grid at the resize, before the next frame.
+    page.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => done(true));")
+    fits_width(page, 844)
+    check(not shown(page, "#turn"), "the word on turning the phone stays when it is turned")
+    check(in_hand(page), "the hand after turning the phone")
+
+
+# A phone keyboard's input in the text field, row by row, each with what
+# the name prompt then shows after what the rows before gave: one key for
+# each character, none for a character past U+00FF, never two.
+INSERT, KEY229, KEYDOWN, COMPOSE, EDIT = "insert", "229", "keydown", "compose", "edit"
+TEXT_CASES = (
+    ("one character", [(INSERT, "a")], "a"),
+    ("several characters in one input", [(INSERT, "bc")], "bc"),
+    ("a Latin-1 letter as its byte", [(INSERT, "\u00e9")], "\u00e9"),
+    ("a character past U+00FF gives no key", [(INSERT, "\u20ac")], ""),
+    ("and none among others", [(INSERT, "d\u20ac\U0001f600e")], "de"),
+    ("a keydown 229 Unidentified, then the text", [(KEY229, None), (INSERT, "f")], "f"),
+    ("a keydown of the real key, then its text", [(KEYDOWN, "g"), (INSERT, "g")], "g"),
+    ("a composition, read when it ends", [(KEY229, None), (COMPOSE, "u"), (COMPOSE, "\u00fc"),
+                                           (INSERT, "\u00fc")], "\u00fc"),
+    ("Backspace as an edit after a keydown 229", [(KEY229, None), (EDIT, "deleteContentBackward")],
+     None),
+)
+
+
+def give_input(page, kind, value):
+    if kind == INSERT:
+        typed_text(page, value)
+    elif kind == KEY229:
+        for kind_ in ("rawKeyDown", "keyUp"):
+            cdp(page, "Input.dispatchKeyEvent", type=kind_, key="Unidentified", code="",
+                windowsVirtualKeyCode=229, nativeVirtualKeyCode=229)
+    elif kind == KEYDOWN:
+        cdp(page, "Input.dispatchKeyEvent", type="keyDown", key=value, code="Key" + value.upper(),
+            text=value, windowsVirtualKeyCode=ord(value.upper()))
+        cdp(page, "Input.dispatchKeyEvent", type="keyUp", key=value, code="Key" + value.upper(),
+            windowsVirtualKeyCode=ord(value.upper()))
+    elif kind == COMPOSE:
+        cdp(page, "Input.imeSetComposition", text=value, selectionStart=len(value),
+            selectionEnd=len(value))
+    else:
+        # An edit that Chromium's protocol cannot type: the input event a
+        # phone keyboard sends for it.
+        page.script("document.getElementById('typed').dispatchEvent("
+                    "new InputEvent('input', {inputType: arguments[0], bubbles: true}))", value)
+
+
+@engines("chromium")
+def scenario_text(session):
+    """The text field's input events, a table: what the game reads of each."""
+    page = open_page(session)
+    page.step("a", "1")
+    page.script("document.getElementById('typed').focus()")
+    line = ""
+    for what, inputs, gives in TEXT_CASES:
+        for kind, value in inputs:
+            give_input(page, kind, value)
+        page.wait("waiting")
+        line = line[:-1] if gives is None else line + gives
+        expect_eq(page.row(1).rstrip(), NEW_PROMPT + line, what)
+        expect_eq(page.script("return document.getElementById('typed').value"), "",
+                  what + ": the field after it")
+    # A line end is Enter: the name is taken.
+    typed_text(page, "\n")
+    page.wait("waiting")
+    expect_eq(line_fields(page, 1, line), (1000, 0), "the player's line after a typed line end")
+
+
+def told(page):
+    return page.script("return document.getElementById('told').textContent")
+
+
+def scenario_reader(session):
+    """What the live region tells after each key of a short game: the rows
+    that changed, every row that is not blank for a new screen."""
+    page = open_page(session)
+    check(page.script("""
+const t = document.getElementById('told'), r = t.getBoundingClientRect();
+return t.getAttribute('aria-live') === 'polite' && !document.getElementById('screen').contains(t) &&
+       r.width <= 1 && r.height <= 1;"""), "the live region is not polite, outside the grid and unseen")
+    check(page.driver.find_element(page_driver.By.ID, "screen").get_attribute("aria-label"),
+          "the grid has no name")
+
+    def new_screen():
+        return "\n".join(row.strip() for row in page.rows() if row.strip())
+
+    expect_eq(told(page), new_screen(), "told on the title")
+    steps = (
+        ("a", "\n".join(MENU[n] for n in (1, 2, 3))),
+        ("1", NEW_PROMPT),
+        ("a", NEW_PROMPT + "a"),
+        ("n", NEW_PROMPT + "an"),
+        ("n", NEW_PROMPT + "ann"),
+        (Keys.ENTER, None),
+        ("8", None),
+        ("4", None),
+    )
+    for key, text in steps:
+        before = page.rows()
+        page.step(key)
+        after = page.rows()
+        changed = [row.strip() for row, was in zip(after, before) if row != was]
+        if text is None:
+            text = new_screen() if len(changed) > 12 else "\n".join(r for r in changed if r)
+        expect_eq(told(page), text, "told after %r" % key)
+    # No screen of the game keeps a row that is not blank while more than
+    # half of the rows change: the page's script runs on a grid of the
+    # test's own for those cases.
+    for what, before, after, text in TOLD_CASES:
+        expect_eq(told_of(page, before, after), text, what)
+
+
+def grid_of(rows):
+    """25 rows of 80 columns with these rows (by number) and blanks."""
+    return "\n".join(rows.get(n, "").ljust(80) for n in range(1, 26))
+
+
+# Two screens one key apart, by their rows, and what the live region tells.
+HALF = {n: "row %d" % n for n in range(2, 14)}
+TOLD_CASES = (
+    ("13 rows changed: a new screen, every row that is not blank",
+     {1: "  kept", 25: "gone"}, {**HALF, 1: "  kept", 14: "row 14"},
+     "\n".join(["kept"] + ["row %d" % n for n in range(2, 15)])),
+    ("12 rows changed: those rows, the blank one left out",
+     {1: "  kept", 25: "gone"}, {1: "  kept", **{n: HALF[n] for n in range(2, 13)}},
+     "\n".join("row %d" % n for n in range(2, 13))),
+    ("a changed row trimmed", {3: "BET: 10"}, {3: "   BET: 20   "}, "BET: 20"),
+    ("nothing changed", {3: "BET: 10"}, {3: "BET: 10"}, ""),
+)
+
+
+def told_of(page, before, after):
+    """What the page's reader.js tells at a key read on the grid AFTER when
+    the read before it saw BEFORE: run on a console and a grid of its own."""
+    with open(os.path.join(SOURCE, "src", "screen", "web", "reader.js")) as f:
+        source = f.read()
+    return page.script("""
+const grid = {textContent: arguments[1]}, told = {textContent: null};
+const doc = {getElementById: id => ({screen: grid, told: told})[id]};
+const module = {torvanePage: {nextKey: () => null, ended: () => null}};
+new Function('Module', 'document', arguments[0])(module, doc);
+module.torvanePage.nextKey();
+grid.textContent = arguments[2];
+module.torvanePage.nextKey();
+return told.textContent;""", source, grid_of(before), grid_of(after))
+
+
+# What axe-core checks: WCAG 2.0, 2.1 and 2.2 at levels A and AA.
+WCAG_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"]
+
+
+def wcag_violations(page, axe):
+    page.script(axe)
+    return page.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+axe.run(document, {runOnly: {type: 'tag', values: arguments[0]}}).then(
+  r => done(r.violations.map(v => v.id + ': ' + v.nodes.map(n => n.target.join(' ')).join(', '))),
+  e => done(['axe-core failed: ' + e]));""", WCAG_TAGS)
+
+
+def scenario_axe(session):
+    """axe-core finds no WCAG 2 A or AA violation at the title, the betting
+    screen, a hand and the end, with the page's keys shown by their control,
+    which on a desktop hides them first."""
+    path = os.path.join(os.environ.get("TORVANE_NODE_MODULES", ""), "axe-core", "axe.min.js")
+    if not os.path.exists(path):
+        raise page_driver.Missing("axe-core not installed in %r: cmake --build BUILD --target "
+                                  "web-test-modules" % path)
+    with open(path) as f:
+        axe = f.read()
+    page = open_page(session)
+    check(not shown(page, "#touch-keys"), "the page's keys are shown on a desktop")
+    page.driver.find_element(page_driver.By.ID, "touch-toggle").click()
+    check(shown(page, "#touch-keys"), "the control did not show the page's keys")
+    expect_eq(page.driver.find_element(page_driver.By.ID, "touch-toggle").get_attribute("aria-expanded"),
+              "true", "the control's state")
+    expect_eq(wcag_violations(page, axe), [], "axe-core at the title")
+    new_account(page, "axe")
+    expect_eq(wcag_violations(page, axe), [], "axe-core at the betting screen")
+    page.step("8", "4")
+    check(in_hand(page), "no hand after 4")
+    expect_eq(wcag_violations(page, axe), [], "axe-core in a hand")
+    page.type("x")
+    page.wait("ended")
+    expect_eq(wcag_violations(page, axe), [], "axe-core at the end")
+    page.driver.find_element(page_driver.By.ID, "touch-toggle").click()
+    check(not shown(page, "#touch-keys"), "the control did not hide the page's keys")
+
+
+# A folder of a server that is not its root: the page's addresses are its own.
+FOLDER = "games/torvane/"
+
+
+@engines("chromium")
+def scenario_offline(session):
+    """After one visit the page, served from a folder of the server, starts
+    with its server stopped; with a worker that keeps nothing it does not,
+    which shows that the test cuts the worker's own requests too, not only
+    the page's. Chromium finds the page installable from its manifest, whose
+    icons are the icon's own picture at 192 and 512 pixels."""
+    check(starts_offline(session, session.folder, check_manifest),
+          "the page did not start again with its server stopped")
+    keeping_nothing = os.path.join(session.work, "keeping-nothing")
+    shutil.copytree(session.folder, keeping_nothing)
+    with open(os.path.join(keeping_nothing, "sw.js"), "w") as f:
+        f.write("self.addEventListener('fetch', e => e.respondWith(fetch(e.request)));\n")
+    check(not starts_offline(session, keeping_nothing),
+          "a worker that keeps nothing started the page offline")
+
+
+def starts_offline(session, folder, visited=lambda page: None):
+    """Whether the page of FOLDER, visited once (and then VISITED(page)),
+    starts again once its server has stopped."""
+    served = os.path.join(session.work, "served-" + os.path.basename(folder))
+    shutil.copytree(folder, os.path.join(served, FOLDER))
+    with Session(served, session.engine) as other:
+        page = page_driver.Page(other.browser, other.server.url + FOLDER).open()
+        page.wait("waiting")
+        worker_ready(page)
+        visited(page)
+        other.server.close()
+        page.driver.refresh()
+        if page.script("return document.documentElement.dataset.torvane") is None:
+            return False
+        page.wait("waiting")
+        expect_screen(page, TITLE, "the title without the network")
+        return True
+
+
+def check_manifest(page):
+    manifest = page.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+fetch(document.querySelector('link[rel=manifest]').href).then(r => r.json()).then(done);""")
+    for field, value in (("name", "TORVANE"), ("short_name", "TORVANE"), ("start_url", "./"),
+                         ("scope", "./"), ("display", "standalone")):
+        expect_eq(manifest.get(field), value, "the manifest's " + field)
+    check(manifest.get("background_color") and manifest.get("theme_color"), "the manifest's colours")
+    expect_eq(cdp(page, "Page.getInstallabilityErrors")["installabilityErrors"], [],
+              "what keeps the page from being installed")
+    icons = {icon["sizes"]: icon["src"] for icon in manifest["icons"]}
+    expect_eq(sorted(icons), ["192x192", "512x512"], "the manifest's icons")
+    for sizes, src in icons.items():
+        size = sizes.split("x")[0]
+        drawn = subprocess.run([sys.executable, os.path.join(SOURCE, "packaging", "icon", "icon.py"),
+                                "png", size, "/dev/stdout"], check=True, capture_output=True).stdout
+        served = page.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+fetch(arguments[0]).then(r => r.arrayBuffer()).then(b => done(Array.from(new Uint8Array(b))));""", src)
+        check(bytes(served) == drawn, "the icon %s is not the icon's picture at %s pixels" % (src, size))
+
+
+@engines("chromium")
+def scenario_update(session):
+    """A new version on the server is fetched in the background and waits,
+    said below the grid, while a tab of the page is open: the hand in play
+    and a reload keep the old one. Once every tab has been closed, the page
+    opened again is the new version, and the old version's cache is gone."""
+    site = os.path.join(session.work, "site")
+    shutil.copytree(session.folder, site)
+    with Session(site, session.engine) as served:
+        page = open_page(served)
+        check(not worker_ready(page), "a worker served the first visit")
+        page.driver.refresh()
+        page.wait("waiting")
+        check(worker_ready(page), "no worker served the second visit")
+        old_caches = caches(page)
+        expect_eq(len(old_caches), 1, "the caches after the first version")
+        new_account(page, "up")
+        page.step("8")
+        new_version(site)
+        page.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+navigator.serviceWorker.ready.then(r => r.update()).then(() => done(true));""")
+        page.wait_until("!document.getElementById('update').hidden", "the line of the waiting version")
+        check(shown(page, "#update"), "the line of the waiting version is not shown")
+        expect_eq(line_fields(page, 1, "up"), (990, 10), "the game while the new version waits")
+        page.driver.refresh()
+        page.wait("waiting")
+        expect_eq(page_version(page), None, "the version of a reload with the tab open")
+        page.wait_until("!document.getElementById('update').hidden", "the line after the reload")
+        # Every tab closed: a blank tab stays, as the browser must have one.
+        old = page.driver.current_window_handle
+        page.driver.switch_to.new_window("tab")
+        page.driver.switch_to.window(old)
+        page.driver.close()
+        page.driver.switch_to.window(page.driver.window_handles[0])
+        page.open().wait("waiting")
+        expect_eq(page_version(page), "2", "the version after every tab was closed")
+        expect_screen(page, TITLE, "the title of the new version")
+        check(page.script("return document.getElementById('update').hidden"),
+              "the line of a waiting version stays on the new version")
+        new_caches = caches(page)
+        check(len(new_caches) == 1 and new_caches != old_caches,
+              "the caches after the update: %r, before %r" % (new_caches, old_caches))
+
+
+def caches(page):
+    return page.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; caches.keys().then(done);")
+
+
+def page_version(page):
+    return page.script("const m = document.querySelector('meta[name=torvane-test-version]');"
+                       " return m && m.content;")
+
+
+def new_version(site):
+    """The page's files as a new version: the page marked with a version of
+    the test's, the worker's version changed, both newer than the old."""
+    index = os.path.join(site, "index.html")
+    with open(index) as f:
+        text = f.read()
+    with open(index, "w") as f:
+        f.write(text.replace("<head>", '<head>\n<meta name="torvane-test-version" content="2">', 1))
+    worker = os.path.join(site, "sw.js")
+    with open(worker) as f:
+        text = f.read()
+    changed = re.sub(r"var VERSION = '([^']*)';", r"var VERSION = '\1 2';", text, count=1)
+    check(changed != text, "no version in the worker")
+    with open(worker, "w") as f:
+        f.write(changed)
+    later = time.time() + 10
+    for path in (index, worker):
+        os.utime(path, (later, later))
+
+
+def worker_ready(page):
+    """Waits until the page's worker is active, and says whether one serves
+    the page."""
+    return page.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+navigator.serviceWorker.ready.then(() => done(navigator.serviceWorker.controller !== null));""")
+
+
 # The window sizes the page must fit without a scroll bar: the smallest of
 # them, a laptop's browser window, and a taller one.
 FITTED_SIZES = ((1024, 557), (1280, 1024))
@@ -655,6 +1102,12 @@ SCENARIOS = {
     "storage": scenario_storage,
     "files": scenario_files,
     "layout": scenario_layout,
+    "touch": scenario_touch,
+    "text": scenario_text,
+    "reader": scenario_reader,
+    "offline": scenario_offline,
+    "update": scenario_update,
+    "axe": scenario_axe,
 }
 
 

@@ -19,7 +19,8 @@ def main():
                              check=True, capture_output=True, text=True).stdout.strip()
     release = "torvane-%s-web" % version
     page = os.path.join(build, "web")
-    expected = sorted(["icon.png", "index.html", "torvane.js", "torvane.wasm"])
+    expected = sorted(["icon.png", "index.html", "torvane.js", "torvane.wasm", "manifest.json",
+                       "icon-192.png", "icon-512.png", "sw.js"])
     if sorted(os.listdir(page)) != expected:
         print("web release: FAILED: the page's folder holds %r" % sorted(os.listdir(page)))
         return 1
