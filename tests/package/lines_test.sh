@@ -32,7 +32,7 @@ grep -q "no package line for: web" "$WORK/web.out" || fail "no word for a purpos
 
 # This README: playing needs the game's build, the tests their tools.
 real="$(bash "$1/scripts/packages.sh" --list test | tr '\n' ' ')"
-for name in cmake ninja-build g++ libncurses-dev googletest tmux debhelper lintian rpm rpmlint makepkg xterm; do
+for name in cmake ninja-build g++ libncurses-dev googletest tmux build-essential debhelper lintian rpm rpmlint makepkg xterm; do
     [[ " $real" = *" $name "* ]] || fail "the README's lines for the tests do not install $name"
 done
 echo "lines: passed"
