@@ -20,6 +20,9 @@ work=$(mktemp -d "$build/wine-tests/package-XXXXXX")
 export WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all
 export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache"
+# Wine's server makes the folder of its socket under TMPDIR and leaves it.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
 # No Mono or Gecko installer, and no menu entries of the host's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wineserver="$(dirname "$wine")/wineserver"

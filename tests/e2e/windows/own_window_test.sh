@@ -17,7 +17,11 @@ source "$(dirname "$0")/lib.sh"
 : "${TORVANE_WINE_TESTS:?TORVANE_WINE_TESTS must name the build folder for Wine prefixes}"
 mkdir -p "$TORVANE_WINE_TESTS"
 WINEPREFIX="$(mktemp -d "$TORVANE_WINE_TESTS/own-window.XXXXXX")"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine's server makes the folder of its socket under TMPDIR and leaves it:
+# inside the prefix, it goes with it.
+TMPDIR="$WINEPREFIX/.tmp"
+mkdir -p "$TMPDIR"
+export WINEPREFIX TMPDIR WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 "$WINE_LOADER" wineboot --init > /dev/null 2>&1 || fail "the Wine prefix could not be made"
 # The prefix's server ends by itself once its last program has; the test
 # waits for that before its folders go.
