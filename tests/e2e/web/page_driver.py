@@ -106,7 +106,10 @@ def _own_home(work):
     temporary = os.path.join(work, "tmp")
     os.makedirs(home, exist_ok=True)
     os.makedirs(temporary, exist_ok=True)
-    return dict(os.environ, HOME=home, TMPDIR=temporary,
+    # Mesa's shader cache stays off: WebKitGTK's web process, which outlives
+    # the browser's quit, writes it under the home's cache after the test has
+    # removed its folder, and so left that folder in /tmp.
+    return dict(os.environ, HOME=home, TMPDIR=temporary, MESA_SHADER_CACHE_DISABLE="true",
                 XDG_CONFIG_HOME=os.path.join(home, ".config"),
                 XDG_CACHE_HOME=os.path.join(home, ".cache"),
                 XDG_DATA_HOME=os.path.join(home, ".local", "share"))
