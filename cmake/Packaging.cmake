@@ -61,9 +61,9 @@ set(_source_package ${CMAKE_COMMAND} -DSETTINGS=${TORVANE_PACKAGE_SETTINGS} -DOU
 set(_source_package_script -P ${CMAKE_CURRENT_LIST_DIR}/SourcePackage.cmake)
 
 # `cmake --build BUILD --target dist`: BUILD/torvane-VERSION.tar.gz and
-# BUILD/torvane.spec.
+# the RPM recipe beside it.
 add_custom_target(dist COMMAND ${_source_package} -DACTION=dist ${_source_package_script}
-  COMMENT "Packing torvane-${TORVANE_COMMIT_VERSION}.tar.gz and torvane.spec"
+  COMMENT "Packing torvane-${TORVANE_COMMIT_VERSION}.tar.gz and the RPM recipe"
   VERBATIM USES_TERMINAL)
 # `--target deb`: BUILD/torvane_VERSION_ARCH.deb, by dpkg-buildpackage.
 add_custom_target(deb COMMAND ${_source_package} -DACTION=deb ${_source_package_script}
