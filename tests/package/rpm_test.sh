@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The dist target makes torvane-VERSION.tar.gz, the commit's files with the
-# version written in, and torvane.spec; rpmbuild builds from the two alone,
+# version written in, and the RPM recipe; rpmbuild builds from the two alone,
 # as the rpm target runs it, torvane-VERSION-1.ARCH.rpm and the source
 # package. The tarball, the recipe, both packages and the Debian package built
 # from the unpacked tarball carry the build's version; the RPM holds the
