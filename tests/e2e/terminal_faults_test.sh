@@ -231,13 +231,14 @@ finish_game
 # start_game_jobs [TERM]: as start_game, the game as a job of its own, without core
 # files; the terminal's modes are also kept each time it stops (Ctrl-Z or
 # SIGSTOP), in
-# .stty-stopped-1, .stty-stopped-2 and .stty-stopped-3. A stopped job ends
+# .stty-stopped-1, .stty-stopped-2 and .stty-stopped-3 (each written under
+# another name and moved there, so that it is never read half written). A stopped job ends
 # the shell's command it was resumed in, so each resume is a line of its own.
 # With TERM, the game runs under that terminal type.
 start_game_jobs() {
     rm -f "$WORK/.status" "$WORK/.stty-after" "$WORK"/.stty-stopped-*
     new_server
-    local resume='if [ $s = 148 ] || [ $s = 147 ]; then n=$((n + 1)); stty -g > .stty-stopped-$n;
+    local resume='if [ $s = 148 ] || [ $s = 147 ]; then n=$((n + 1)); stty -g > .stty-next; mv .stty-next .stty-stopped-$n;
         while [ ! -e .resume ]; do sleep 0.05; done; rm .resume; fg > /dev/null; s=$?; fi'
     tm new-session -d -s game -x 80 -y 25 -c "$WORK" \
         "bash --norc --noprofile -c 'ulimit -c 0; set -m; n=0; stty -g > .stty-before; ${1:+TERM=$1 }$(game_command) > .stdout; s=\$?
